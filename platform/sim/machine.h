@@ -1,0 +1,128 @@
+// The simulated machine: one JSON machine file turned into a whole machine
+// behind the platform seam (operating-system version, program path, clock,
+// environment, drives, volumes, device tree, management instrumentation,
+// registry, processes). The format is documented in docs/machine-format.md.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sim/json_util.h"
+#include "platform/sim/sim_drive.h"
+
+namespace zel::sim {
+
+// The virtual clock: time passes only when somebody sleeps (or a test
+// advances it), so a self-test of minutes finishes in milliseconds and every
+// run is repeatable.
+class VirtualClock {
+ public:
+  VirtualClock(uint64_t startTickMs, int64_t startUnixMs)
+      : tick_(startTickMs), unixStart_(startUnixMs), tickStart_(startTickMs) {}
+  uint64_t NowMs() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tick_;
+  }
+  int64_t UnixMs() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unixStart_ + static_cast<int64_t>(tick_ - tickStart_);
+  }
+  void Advance(uint64_t ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tick_ += ms;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  uint64_t tick_;
+  int64_t unixStart_;
+  uint64_t tickStart_;
+};
+
+// A volume with a drive letter.
+struct SimVolume {
+  std::string letter;      // "C"
+  std::string fileSystem;  // "NTFS"
+  uint64_t sizeBytes = 0;
+  uint64_t freeBytes = 0;
+  int32_t disk = -1;          // the disk it lies on; -1 for none
+  uint32_t deviceType = 7;    // FILE_DEVICE_DISK; 2 for a CD-ROM
+  uint32_t partition = 1;
+  uint64_t offsetBytes = 0;   // where the partition starts on the disk
+  Json spec;                  // the whole object, for components that read more
+};
+
+class SimMachine final : public platform::Platform {
+ public:
+  // Builds a machine from a parsed machine file; throws FixtureError.
+  explicit SimMachine(const Json& root);
+  ~SimMachine() override;
+
+  platform::DeviceIo& Devices() override;
+  platform::System& Sys() override;
+  platform::DeviceTree& Tree() override;
+  platform::Com& Wmi() override;
+  platform::Registry& Reg() override;
+  platform::Processes& Procs() override;
+
+  VirtualClock& Clock() { return *clock_; }
+  const Json& Root() const { return root_; }
+  const std::vector<std::shared_ptr<SimDrive>>& Drives() const { return drives_; }
+  const std::vector<SimVolume>& Volumes() const { return volumes_; }
+  // The drive with disk number `index`, or null.
+  SimDrive* DriveByIndex(int32_t index) const;
+  // The drive whose interface path is `path` (compared without case), or null.
+  SimDrive* DriveByInterfacePath(const std::string& path) const;
+
+  // The program path that GetModuleFileName reports (the machine file's, else
+  // the running program's); tests point it into a temporary folder.
+  void SetProgramPath(std::string path);
+  const std::string& ProgramPath() const { return programPath_; }
+
+  // Every request received by any device, in order (for tests).
+  std::vector<RequestRecord> RequestLog() const;
+  void ClearRequestLog();
+
+  // Components implemented beside the core (one file each).
+  struct Components;
+
+ private:
+  friend class SimDevices;
+  friend class SimSystem;
+  Json root_;
+  std::unique_ptr<VirtualClock> clock_;
+  std::vector<std::shared_ptr<SimDrive>> drives_;
+  std::vector<SimVolume> volumes_;
+  std::string programPath_;
+  std::unique_ptr<Components> parts_;
+};
+
+// Loading machine files. On failure `machine` is null and `error` says what
+// is wrong and where.
+struct LoadResult {
+  std::shared_ptr<SimMachine> machine;
+  std::string error;
+};
+LoadResult LoadMachineFile(const std::string& path);
+LoadResult LoadMachineText(std::string_view text, const std::string& sourceName);
+// The demo machine embedded in the programs (fixtures/demo.json).
+std::string_view DemoMachineJson();
+
+// Factories of the drive kinds and of the machine's components, each
+// implemented in its own file.
+std::shared_ptr<SimDrive> MakeSataDrive(SimMachine& machine, const Json& spec,
+                                        const std::string& where);
+std::shared_ptr<SimDrive> MakeNvmeDrive(SimMachine& machine, const Json& spec,
+                                        const std::string& where);
+std::unique_ptr<platform::DeviceTree> MakeSimDeviceTree(SimMachine& machine);
+std::unique_ptr<platform::Com> MakeSimCom(SimMachine& machine);
+std::unique_ptr<platform::Registry> MakeSimRegistry(SimMachine& machine);
+std::unique_ptr<platform::Processes> MakeSimProcesses(SimMachine& machine);
+
+}  // namespace zel::sim
