@@ -103,13 +103,14 @@ void WriteLine(LogWriter which, std::string_view tag, std::string_view text) {
     std::string path = which == LogWriter::DvtReport
                            ? base + "_DVT_fail_" + std::string(tag) + ".log"
                            : base + w.suffix;
-    // Only the trace log moves to the machine's log folder when the program's
-    // folder cannot be written; the verification files are results the user
-    // asked for beside the program, and their absence is reported there.
+    // Every file moves to the machine's log folder when the program's folder
+    // cannot be written (a program installed in /usr/bin, run by a user):
+    // the verification's results then still reach a file, and the run says
+    // where they went.
     const bool trace = which == LogWriter::Trace;
     const bool shared = trace && g_traceOptions.sharedByRuns;
     w.file.Begin(std::move(path), shared ? logfile::Sharing::Shared : logfile::Sharing::OwnRun,
-                 shared ? g_traceOptions.capBytes : 0, trace);
+                 shared ? g_traceOptions.capBytes : 0, true);
     w.firstCallPending = false;
     if (which == LogWriter::Trace) g_traceStarted.store(true);
   }
@@ -186,6 +187,11 @@ void LogExit(const char* qualifiedName) {
 std::string LogFilePath(LogWriter writer) {
   std::lock_guard<std::mutex> lock(g_writersMutex);
   return State(writer).file.Path();
+}
+
+std::string LogFileUnwritableFolder(LogWriter writer) {
+  std::lock_guard<std::mutex> lock(g_writersMutex);
+  return State(writer).file.UnwritableFolder();
 }
 
 void SetTraceLogOptions(const TraceLogOptions& options) {

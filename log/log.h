@@ -1,6 +1,7 @@
 // The trace log and the verification-mode result writers: free functions with
 // process-wide state. Each writer names its file beside the running program on
-// its first call, deletes the previous run's file then, and appends one line
+// its first call (the machine's log folder takes it when the program's folder
+// cannot be written), deletes the previous run's file then, and appends one line
 // per call. A run keeps one append-only handle on each file it writes and
 // writes each line with one call, so every line is in the kernel before the
 // caller's next step and a crash of the program loses none; the handle is
@@ -36,6 +37,10 @@ void LogExit(const char* qualifiedName);
 // system report, which collects the trace log.
 enum class LogWriter { Trace, DvtReport, DvtFail, DvtPass, DvtSummary };
 std::string LogFilePath(LogWriter writer);
+// The program's folder when the writer's file could not be written there
+// and went to the machine's log folder instead; empty while it is beside
+// the program.
+std::string LogFileUnwritableFolder(LogWriter writer);
 
 // Forgets every writer's first call, closes their files, sets the level to 0
 // and the trace log's options to their defaults, as at the start of a run.

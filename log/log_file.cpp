@@ -56,6 +56,14 @@ bool CopyFile(Files& files, const std::string& from, const std::string& to) {
 
 }  // namespace
 
+bool IsSystemProgramFolder(const std::string& folder) {
+  for (const char* system : {"/usr", "/bin", "/sbin"}) {
+    const size_t n = std::char_traits<char>::length(system);
+    if (folder.compare(0, n, system) == 0 && (folder.size() == n || folder[n] == '/')) return true;
+  }
+  return false;
+}
+
 void LogFile::Begin(std::string besideProgram, Sharing sharing, uint64_t capBytes,
                     bool mayFallBack) {
   Reset();
@@ -64,8 +72,10 @@ void LogFile::Begin(std::string besideProgram, Sharing sharing, uint64_t capByte
   sharing_ = sharing;
   capBytes_ = capBytes;
   mayFallBack_ = mayFallBack;
+  // An installed program never writes beside itself, not even as root.
+  skipBeside_ = mayFallBack_ && IsSystemProgramFolder(FolderOf(besideProgram_));
   // No old file, or one another program holds: ignored.
-  if (sharing_ == Sharing::OwnRun) Current().Files().DeleteFileW(path_);
+  if (sharing_ == Sharing::OwnRun && !skipBeside_) Current().Files().DeleteFileW(path_);
 }
 
 bool LogFile::Append(std::string_view bytes) {
@@ -114,13 +124,14 @@ void LogFile::Reset() {
   path_.clear();
   besideProgram_.clear();
   unwritableFolder_.clear();
+  skipBeside_ = false;
   failed_ = false;
   everOpened_ = false;
 }
 
 bool LogFile::Open(Platform& p) {
   Files& files = p.Files();
-  HANDLE h = OpenAt(files, path_, false);
+  HANDLE h = skipBeside_ && path_ == besideProgram_ ? INVALID_HANDLE_VALUE : OpenAt(files, path_, false);
   if (h == INVALID_HANDLE_VALUE && mayFallBack_ && !everOpened_ && path_ == besideProgram_) {
     // The program's folder cannot be written: the machine's log folder takes
     // the file, with the same name and the same rule for an old file.

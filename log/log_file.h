@@ -24,6 +24,11 @@ enum class Sharing {
   Shared,
 };
 
+// True for the folders of installed programs (/usr and below, /bin,
+// /sbin): their programs write their files to the log folder even when they
+// could write beside themselves (as root), so nothing is written into /usr.
+bool IsSystemProgramFolder(const std::string& folder);
+
 class LogFile {
  public:
   LogFile() = default;
@@ -33,6 +38,8 @@ class LogFile {
 
   // The run's first call: names the file beside the program and, for a file
   // the run owns, deletes the previous run's file. Nothing is opened yet.
+  // With `mayFallBack`, a program in a system folder (IsSystemProgramFolder)
+  // goes straight to the machine's log folder.
   void Begin(std::string besideProgram, Sharing sharing, uint64_t capBytes, bool mayFallBack);
   // Appends the bytes with one write. The file is opened on the first append
   // of the run (or again when the current platform changed): beside the
@@ -68,6 +75,7 @@ class LogFile {
   Sharing sharing_ = Sharing::OwnRun;
   uint64_t capBytes_ = 0;
   bool mayFallBack_ = false;
+  bool skipBeside_ = false;
   bool failed_ = false;
   bool everOpened_ = false;
   // The handle belongs to the platform it was opened on; it is used only

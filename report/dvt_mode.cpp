@@ -688,6 +688,14 @@ int RunDvtMode(uint32_t diskNumber, const PhysicalDriveTable& drives, DvtCounts*
     std::fprintf(stderr, "SSDZelvane: %s\n", counts->stopReason.c_str());
     std::fflush(stderr);
   }
+  // Result files that are not beside the program, where the user looks for
+  // them, are named, each with the folder that could not take it.
+  for (const DvtResultFile& f : DvtResultFilesOfRun()) {
+    if (!f.complete || f.unwritableFolder.empty()) continue;
+    std::fprintf(stderr, "SSDZelvane: wrote %s (%s cannot be written)\n", f.path.c_str(),
+                 f.unwritableFolder.c_str());
+  }
+  std::fflush(stderr);
   return status;
 }
 

@@ -64,6 +64,36 @@ TEST_F(DvtResultFilesTest, AResultFileThatCannotBeWrittenEndsTheRunWith2) {
   }
 }
 
+TEST_F(DvtResultFilesTest, AProgramFolderThatCannotBeWrittenSendsTheFilesToTheLogFolder) {
+  // The program's folder does not exist, as a folder that cannot be written
+  // (an installed program run by a user): every file goes to the log folder,
+  // the run still counts, and standard error names each result file.
+  CopyFixture("dvt/ZelvaneDvtPass.txt", "ZelvaneDvtPass.txt");
+  const std::string machine =
+      WriteMachine("machine.json", {{"program", {{"path", Path("gone/SSDZelvane.exe")}}}});
+  const std::string state = StateDir() + "/";
+  const std::string why = " (" + Path("gone") + " cannot be written)\n";
+
+  ProgramRun run = Desktop({"--machine", machine, "-dvt", "0"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "SSDZelvane: wrote " + state + kReport0 + why +
+                         "SSDZelvane: wrote " + state + "SSDZelvane_dvt.log" + why +
+                         "SSDZelvane: wrote " + state + "SSDZelvane_pass.log" + why);
+  EXPECT_FALSE(fs::exists(Path("gone")));
+  const std::string trace = test::ReadFile(state + "SSDZelvane.log");
+  EXPECT_EQ(trace.rfind("00000000 Trace log: " + state + "SSDZelvane.log" + why.substr(0, why.size() - 1) + "\r\n", 0), 0u)
+      << trace.substr(0, 200);
+  EXPECT_NE(test::ReadFile(state + "SSDZelvane_dvt.log").find("Total: 7 SMART attributes"), std::string::npos);
+
+  // The command tool lists the same files, there.
+  run = Cli({"--machine", machine, "--json", "dvt", "0"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const nlohmann::json files = nlohmann::json::parse(run.out)["files"];
+  EXPECT_EQ(files["summary"], state + "SSDZelvane_dvt.log");
+  EXPECT_EQ(files["report"], state + kReport0);
+  EXPECT_EQ(files["pass"], state + "SSDZelvane_pass.log");
+}
+
 TEST_F(DvtResultFilesTest, OnlyARegularFileIsTakenAsCriteria) {
   const std::string machine = WriteMachine();
   // A folder that sorts first is passed over for the real file.

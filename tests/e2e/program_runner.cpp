@@ -36,9 +36,16 @@ bool Dropped(const std::string& entry) {
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& cwd, const std::vector<std::string>& extraEnv) {
+  // A variable of extraEnv replaces the tests' own of that name (a program
+  // would read the first of two).
+  auto overridden = [&extraEnv](const std::string& entry) {
+    for (const std::string& e : extraEnv)
+      if (entry.compare(0, e.find('=') + 1, e, 0, e.find('=') + 1) == 0) return true;
+    return false;
+  };
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
-    if (!Dropped(*e)) env.push_back(*e);
+    if (!Dropped(*e) && !overridden(*e)) env.push_back(*e);
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -100,13 +107,22 @@ void ProgramTest::CopyFixture(const std::string& fixture, const std::string& as)
   fs::copy_file(test::FixturePath(fixture), Path(as), fs::copy_options::overwrite_existing);
 }
 
+std::vector<std::string> ProgramTest::Environment(const std::vector<std::string>& extraEnv) const {
+  std::vector<std::string> env = extraEnv;
+  // The test's own value wins over this default.
+  for (const std::string& e : extraEnv)
+    if (e.rfind("ZELVANE_STATE_DIR=", 0) == 0) return env;
+  env.push_back("ZELVANE_STATE_DIR=" + StateDir());
+  return env;
+}
+
 ProgramRun ProgramTest::Desktop(const std::vector<std::string>& args,
                                 const std::vector<std::string>& extraEnv) {
-  return RunProgram(std::string(ZEL_BIN_DIR) + "/SSDZelvane", args, dir_, extraEnv);
+  return RunProgram(std::string(ZEL_BIN_DIR) + "/SSDZelvane", args, dir_, Environment(extraEnv));
 }
 
 ProgramRun ProgramTest::Cli(const std::vector<std::string>& args) {
-  return RunProgram(std::string(ZEL_BIN_DIR) + "/zelvane", args, dir_);
+  return RunProgram(std::string(ZEL_BIN_DIR) + "/zelvane", args, dir_, Environment({}));
 }
 
 std::string ProgramTest::Read(const std::string& name) const { return test::ReadFile(Path(name)); }

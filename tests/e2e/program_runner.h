@@ -25,7 +25,10 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                       const std::string& cwd, const std::vector<std::string>& extraEnv = {});
 
 // A fresh folder for each test: the programs run in it, their machine file
-// puts the program path in it, so every result file lands in it.
+// puts the program path in it, so every result file lands in it. The log
+// folder (ZELVANE_STATE_DIR), which takes the files when the program's
+// folder cannot be written, is its "state" subfolder, so no run writes into
+// the user's own state folders.
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -42,11 +45,14 @@ class ProgramTest : public ::testing::Test {
   ProgramRun Cli(const std::vector<std::string>& args);
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string StateDir() const { return dir_ + "/state"; }
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
   const std::string& Dir() const { return dir_; }
 
  private:
+  std::vector<std::string> Environment(const std::vector<std::string>& extraEnv) const;
+
   std::string dir_;
 };
 

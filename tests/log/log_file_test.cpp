@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "log/log.h"
+#include "log/log_file.h"
 #include "support/sim_fixture.h"
 
 namespace zel {
@@ -91,6 +92,21 @@ TEST_F(LogFileTest, UnwritableProgramFolderFallsBackToTheLogFolder) {
                   "/readonly cannot be written)\r\n00000000 line\r\n");
     EXPECT_FALSE(fs::exists(Dir() + "/readonly"));
   }
+}
+
+TEST(SystemProgramFolderTest, InstalledProgramsNeverWriteBesideThemselves) {
+  struct Case {
+    const char* folder;
+    bool system;
+  } const cases[] = {
+      {"/usr/bin", true},        {"/usr/local/bin", true}, {"/usr", true},
+      {"/bin", true},            {"/sbin", true},          {"/usr/libexec/x", true},
+      {"/usrlocal/bin", false},  {"/binaries", false},     {"/home/ann/build/bin", false},
+      {"/opt/ssd/bin", false},   {"C:\\Tools", false},     {"", false},
+      {"build/bin", false},      {"/tmp/usr/bin", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(logfile::IsSystemProgramFolder(c.folder), c.system) << c.folder;
 }
 
 class SharedLogTest : public test::SimTest {
