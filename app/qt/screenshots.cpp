@@ -7,6 +7,8 @@
 #include "app/pages/diagnostics_page.h"
 #include "app/pages/drive_info_page.h"
 #include "app/pages/popup_dialog.h"
+#include "app/dialog/string_table.h"
+#include "app/qt/language_screenshots.h"
 #include "app/qt/main_window.h"
 #include "platform/platform.h"
 #include "platform/worker.h"
@@ -41,7 +43,8 @@ std::vector<std::string> ScreenshotNames() {
   return {"drive-info-sata.png",      "diagnostics.png",        "utilities.png",
           "system-optimization.png",  "system-info.png",        "drive-info-nvme.png",
           "drive-info-other-maker.png", "popup-drive-details.png", "popup-smart-details.png",
-          "diagnostics-self-test.png"};
+          "diagnostics-self-test.png",
+          "drive-info-ja.png",        "drive-info-ru.png"};
 }
 
 bool SelectDrivePosition(MainWindow& window, CQuarn_SSDZelvDlg& dialog, int32_t position) {
@@ -125,6 +128,9 @@ bool SaveScreenshots(MainWindow& window, CQuarn_SSDZelvDlg& dialog, const std::s
   }
   if (!pictured && !Save(window, dir, "diagnostics-self-test.png", error)) return false;
   window.Click(D::kPageButtons[0]);
+  // The Drive Info page of the SATA drive in Japanese and in Russian.
+  if (!SaveDriveInfoInLanguage(dialog, kLangJapanese, sata, dirName, "drive-info-ja.png", error)) return false;
+  if (!SaveDriveInfoInLanguage(dialog, kLangRussian, sata, dirName, "drive-info-ru.png", error)) return false;
   return true;
 }
 
