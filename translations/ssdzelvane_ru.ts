@@ -91,7 +91,7 @@ Optimization</source>
     </message>
     <message id="zel-263">
         <source>Runs the drive's short SMART self-test, which checks the drive's main components. It takes about two minutes; you can keep using the computer meanwhile.</source>
-        <translation>Запускает краткий самотест SMART, который проверяет основные компоненты диска. Он длится около двух минут; компьютером можно пользоваться.</translation>
+        <translation>Запускает краткий самотест SMART, который проверяет основные компоненты диска. Проверка длится около двух минут; в это время компьютером можно пользоваться.</translation>
     </message>
     <message id="zel-264">
         <source>Runs the drive's extended SMART self-test, which also reads the whole storage area. It can take an hour or more, depending on the drive's capacity.</source>
