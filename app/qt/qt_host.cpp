@@ -9,6 +9,7 @@
 #include "app/dialog/scripted_shell.h"
 #include "app/qt/main_window.h"
 #include "app/qt/qt_shell.h"
+#include "app/qt/qt_translations.h"
 #include "app/qt/screenshots.h"
 #include "app/qt/skin.h"
 
@@ -73,6 +74,8 @@ int QtStartupHost::RunMainWindow(CQuarn_SSDZelvDlg& dialog) {
                  "not set); SSDZelvane --screenshots DIR renders it into pictures instead\n");
     return kExitNoMainWindow;
   }
+  // Qt's own buttons and dialogs in the window's language.
+  InstallQtTranslations(*app, static_cast<uint16_t>(dialog.State().UiLanguageId));
   if (!screenshotDir_.empty()) {
     // Boxes shown while the pictures are made are recorded, not waited for.
     ScriptedShell shell;
