@@ -363,7 +363,7 @@ Optimization</source>
     </message>
     <message id="zel-332">
         <source>R/W Cmd Ratio</source>
-        <translation>読み取り/書き込みコマンド比率</translation>
+        <translation>読み書きコマンド比率</translation>
     </message>
     <message id="zel-333">
         <source>ATA Command Summary</source>

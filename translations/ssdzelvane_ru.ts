@@ -363,7 +363,7 @@ Optimization</source>
     </message>
     <message id="zel-332">
         <source>R/W Cmd Ratio</source>
-        <translation>Соотношение команд чтения/записи</translation>
+        <translation>Доля чтения/записи</translation>
     </message>
     <message id="zel-333">
         <source>ATA Command Summary</source>
