@@ -227,7 +227,7 @@ Optimization</source>
     </message>
     <message id="zel-297">
         <source>Export Log</source>
-        <translation>匯出記錄</translation>
+        <translation>匯出記錄檔</translation>
     </message>
     <message id="zel-298">
         <source>Security Erase returns the SSD to its factory state and permanently deletes all data on it. The drive must hold no partition and must not be the system drive.</source>
@@ -311,11 +311,11 @@ Optimization</source>
     </message>
     <message id="zel-319">
         <source>Decrypt Log</source>
-        <translation>解密記錄</translation>
+        <translation>解密記錄檔</translation>
     </message>
     <message id="zel-320">
         <source>Decrypt Log Done!</source>
-        <translation>記錄解密完成！</translation>
+        <translation>記錄檔解密完成！</translation>
     </message>
     <message id="zel-321">
         <source>Item</source>
