@@ -230,8 +230,8 @@ Optimization</source>
         <translation>ログのエクスポート</translation>
     </message>
     <message id="zel-298">
-        <source>Security Erase returns the SSD to its factory state and permanently deletes all data on it. The drive must hold no partition and must not be the system drive.</source>
-        <translation>セキュア消去は SSD を工場出荷時の状態に戻し、すべてのデータを完全に削除します。ドライブにパーティションがなく、システム ドライブでないことが必要です。</translation>
+        <source>Security Erase returns the selected SSD to its factory performance: the drive's own erase command clears every block. All data on the drive is lost and cannot be recovered. The drive must not be the system drive and must hold no partition.</source>
+        <translation>セキュア消去は、選択した SSD を工場出荷時の性能に戻します。ドライブ自身の消去コマンドですべてのブロックを消去します。ドライブ上のデータはすべて失われ、復元できません。システム ドライブではなく、パーティションがないドライブが対象です。</translation>
     </message>
     <message id="zel-299">
         <source>Drive Detail Information:</source>

@@ -230,8 +230,8 @@ Optimization</source>
         <translation>로그 내보내기</translation>
     </message>
     <message id="zel-298">
-        <source>Security Erase returns the SSD to its factory state and permanently deletes all data on it. The drive must hold no partition and must not be the system drive.</source>
-        <translation>보안 삭제는 SSD를 출고 상태로 되돌리고 모든 데이터를 영구적으로 삭제합니다. 드라이브에 파티션이 없어야 하며 시스템 드라이브가 아니어야 합니다.</translation>
+        <source>Security Erase returns the selected SSD to its factory performance: the drive's own erase command clears every block. All data on the drive is lost and cannot be recovered. The drive must not be the system drive and must hold no partition.</source>
+        <translation>보안 삭제는 선택한 SSD를 출고 시 성능으로 되돌립니다. 드라이브 자체의 삭제 명령이 모든 블록을 지웁니다. 드라이브의 모든 데이터가 삭제되며 복구할 수 없습니다. 시스템 드라이브가 아니어야 하며 파티션이 없어야 합니다.</translation>
     </message>
     <message id="zel-299">
         <source>Drive Detail Information:</source>

@@ -230,8 +230,8 @@ Optimization</source>
         <translation>Экспорт журнала</translation>
     </message>
     <message id="zel-298">
-        <source>Security Erase returns the SSD to its factory state and permanently deletes all data on it. The drive must hold no partition and must not be the system drive.</source>
-        <translation>Безопасное стирание возвращает SSD в заводское состояние и безвозвратно удаляет все данные. На диске не должно быть разделов, и он не должен быть системным.</translation>
+        <source>Security Erase returns the selected SSD to its factory performance: the drive's own erase command clears every block. All data on the drive is lost and cannot be recovered. The drive must not be the system drive and must hold no partition.</source>
+        <translation>Безопасное стирание возвращает выбранному SSD заводскую производительность: встроенная команда стирания диска очищает все блоки. Все данные на диске будут безвозвратно потеряны. Диск не должен быть системным и не должен содержать разделов.</translation>
     </message>
     <message id="zel-299">
         <source>Drive Detail Information:</source>

@@ -230,8 +230,8 @@ Optimization</source>
         <translation>导出日志</translation>
     </message>
     <message id="zel-298">
-        <source>Security Erase returns the SSD to its factory state and permanently deletes all data on it. The drive must hold no partition and must not be the system drive.</source>
-        <translation>安全擦除会将 SSD 恢复到出厂状态，并永久删除其中的所有数据。磁盘上不能有任何分区，也不能是系统盘。</translation>
+        <source>Security Erase returns the selected SSD to its factory performance: the drive's own erase command clears every block. All data on the drive is lost and cannot be recovered. The drive must not be the system drive and must hold no partition.</source>
+        <translation>安全擦除可使所选 SSD 恢复出厂性能：由磁盘自身的擦除命令清除所有数据块。磁盘上的所有数据都将丢失且无法恢复。该磁盘不能是系统盘，且不能有任何分区。</translation>
     </message>
     <message id="zel-299">
         <source>Drive Detail Information:</source>

@@ -230,8 +230,8 @@ Optimization</source>
         <translation>匯出記錄檔</translation>
     </message>
     <message id="zel-298">
-        <source>Security Erase returns the SSD to its factory state and permanently deletes all data on it. The drive must hold no partition and must not be the system drive.</source>
-        <translation>安全清除會將 SSD 恢復為出廠狀態，並永久刪除其中所有資料。磁碟上不可有任何分割區，也不可以是系統磁碟。</translation>
+        <source>Security Erase returns the selected SSD to its factory performance: the drive's own erase command clears every block. All data on the drive is lost and cannot be recovered. The drive must not be the system drive and must hold no partition.</source>
+        <translation>安全清除可讓所選的 SSD 恢復出廠時的效能：由磁碟本身的清除指令清空所有區塊。磁碟上的所有資料都會遺失且無法復原。此磁碟不可以是系統磁碟，且不可有任何分割區。</translation>
     </message>
     <message id="zel-299">
         <source>Drive Detail Information:</source>
