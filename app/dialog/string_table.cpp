@@ -30,6 +30,8 @@ const std::map<int, const char*>& EnglishTable() {
     {260, "There is no recognized partition."},
     {261, "Quick Diagnostics Scan"},
     {262, "Full Diagnostics Scan"},
+    {263, "The quick scan runs the drive's short self-test: it checks the drive's electronics and a part of its flash in about two minutes."},
+    {264, "The full scan runs the drive's extended self-test: it reads the whole drive, which can take an hour or more on a large drive."},
     {265, "Driver Version:"},
     {266, "Run"},
     {267, "Cancel"},
