@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +12,7 @@
 #include "app/qt/qt_shell.h"
 #include "app/qt/screenshots.h"
 #include "app/qt/skin.h"
+#include "app/qt/startup_probe.h"
 
 namespace zel::qt {
 
@@ -66,6 +68,8 @@ void QtStartupHost::ExplainNoUsableDrive() {
 }
 
 int QtStartupHost::RunMainWindow(CQuarn_SSDZelvDlg& dialog) {
+  // The start-up and the first discovery are done: from here the window is built.
+  const auto handedOver = std::chrono::steady_clock::now();
   QApplication* app = Application();
   if (!app) {
     std::fprintf(stderr,
@@ -92,6 +96,7 @@ int QtStartupHost::RunMainWindow(CQuarn_SSDZelvDlg& dialog) {
   shell.SetOwner(&window);
   if (QScreen* screen = QApplication::primaryScreen())
     window.move(screen->availableGeometry().center() - window.rect().center());
+  if (StartupProbeRequested()) InstallStartupProbe(window, handedOver);
   window.show();
   app->exec();
   return 0;
