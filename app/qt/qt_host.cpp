@@ -67,6 +67,13 @@ void QtStartupHost::ExplainNoUsableDrive() {
   std::fflush(stderr);
 }
 
+Shell* QtStartupHost::StartupShell() {
+  if (!screenshotDir_.empty() || StartupProbeRequested()) return nullptr;
+  if (!Application() || !OnScreen()) return nullptr;
+  if (!startupShell_) startupShell_ = std::make_unique<QtShell>();
+  return startupShell_.get();
+}
+
 int QtStartupHost::RunMainWindow(CQuarn_SSDZelvDlg& dialog) {
   // The start-up and the first discovery are done: from here the window is built.
   const auto handedOver = std::chrono::steady_clock::now();
