@@ -199,9 +199,14 @@ bool CQuarn_SSDZelvDlg::OnPageCommand(int id) {
     return true;
   }
   if (auto* utility = dynamic_cast<CUtilityPage*>(page)) {
-    if (id != CUtilityPage::kEraseRun) return false;
-    utility->OnBnClickedButtonUtilityRun();
-    return true;
+    switch (id) {
+      case CUtilityPage::kEraseRun: utility->OnBnClickedButtonUtilityRun(); return true;
+      case CUtilityPage::kFirmwareUpdate: utility->OnBnClickedButtonUpdateFw(); return true;
+      case CUtilityPage::kZelvaneUpgrade: utility->OnBnClickedButtonZelvaneUpgrade(); return true;
+      case CUtilityPage::kExportLog: utility->OnBnClickedButtonExportLog(); return true;
+      case CUtilityPage::kDecryptLog: utility->OnBnClickedButtonDecryptLog(); return true;
+      default: return false;
+    }
   }
   if (auto* diag = dynamic_cast<CDiagnoticsPage*>(page)) {
     switch (id) {

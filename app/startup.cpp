@@ -5,6 +5,7 @@
 
 #include "app/startup_sequence.h"
 #include "app/startup_trim_state.h"
+#include "app/startup_update_check.h"
 #include "app/strings.h"
 #include "device/ata_command.h"
 #include "log/log.h"
@@ -230,8 +231,12 @@ bool CQuarn_SSDZelvDlg::InitBeforeWindow(const std::vector<std::string>& args) {
     return false;
   }
 
-  // The start-up checks, before the window is built.
-  CleanUpLeftoverTrimState(values);
+  // The start-up checks, before the window is built. An installer that was
+  // started ends the program.
+  if (RunStartupChecks(values, host_.StartupShell())) {
+    PostQuitMessage(0);
+    return false;
+  }
   return true;
 }
 

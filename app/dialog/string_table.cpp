@@ -65,6 +65,7 @@ const std::map<int, const char*>& EnglishTable() {
     {295, "Firmware Update"},
     {296, "Zelvane Upgrade"},
     {297, "Export Log"},
+    {298, "Security Erase returns the selected SSD to its factory performance: the drive's own erase command clears every block. All data on the drive is lost and cannot be recovered. The drive must not be the system drive and must hold no partition."},
     {299, "Drive Detail Information:"},
     {300, "SMART Detail Information:"},
     {301, "Set Password command fail."},

@@ -34,7 +34,7 @@ class QtStartupHost final : public StartupHost {
   // screen. None offscreen, without a display, while screenshots are made
   // or the start-up is measured: nobody could answer, and the version check
   // is then skipped.
-  Shell* StartupShell();
+  Shell* StartupShell() override;
 
  private:
   // The application object, made on first need when a display is there.

@@ -56,9 +56,8 @@ TEST(StringTable, EveryLanguageFallsBackToEnglish) {
 }
 
 TEST(StringTable, UnknownIdsGiveNoText) {
-  // 298 is a text the program does not use; 133 belongs to the tray
-  // program's own table.
-  for (int id : {0, -1, 133, 241, 298, 368, 57344}) {
+  // 133 belongs to the tray program's own table.
+  for (int id : {0, -1, 133, 241, 368, 57344}) {
     EXPECT_EQ(LoadStringW(kLangEnglish, id), "") << id;
     EXPECT_FALSE(HasString(id)) << id;
   }

@@ -28,10 +28,12 @@
 
 namespace zel::qt::test {
 
+// One application object per process, whichever test makes it first.
 inline QApplication& App() {
   static int argc = 1;
   static char name[] = "test_qt";
   static char* argv[] = {name, nullptr};
+  if (auto* existing = qobject_cast<QApplication*>(QApplication::instance())) return *existing;
   static QApplication* app = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     auto* a = new QApplication(argc, argv);
