@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,6 +13,7 @@
 #include "app/qt/qt_translations.h"
 #include "app/qt/screenshots.h"
 #include "app/qt/skin.h"
+#include "app/qt/startup_probe.h"
 
 namespace zel::qt {
 
@@ -66,7 +68,16 @@ void QtStartupHost::ExplainNoUsableDrive() {
   std::fflush(stderr);
 }
 
+Shell* QtStartupHost::StartupShell() {
+  if (!screenshotDir_.empty() || StartupProbeRequested()) return nullptr;
+  if (!Application() || !OnScreen()) return nullptr;
+  if (!startupShell_) startupShell_ = std::make_unique<QtShell>();
+  return startupShell_.get();
+}
+
 int QtStartupHost::RunMainWindow(CQuarn_SSDZelvDlg& dialog) {
+  // The start-up and the first discovery are done: from here the window is built.
+  const auto handedOver = std::chrono::steady_clock::now();
   QApplication* app = Application();
   if (!app) {
     std::fprintf(stderr,
@@ -95,6 +106,7 @@ int QtStartupHost::RunMainWindow(CQuarn_SSDZelvDlg& dialog) {
   shell.SetOwner(&window);
   if (QScreen* screen = QApplication::primaryScreen())
     window.move(screen->availableGeometry().center() - window.rect().center());
+  if (StartupProbeRequested()) InstallStartupProbe(window, handedOver);
   window.show();
   app->exec();
   return 0;
