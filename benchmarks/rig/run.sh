@@ -3,14 +3,20 @@
 # in one boot of its guest: 10 runs each, three rounds. Prints the medians,
 # the system calls of one `zelvane info 0`, and last one line per drive:
 #   ratio info 0: 0.42      (zelvane's median / smartctl's)
-# Run by hand (it is no test): benchmarks/rig/run.sh BUILD_DIR
+# Run by hand (it is no test): benchmarks/rig/run.sh BUILD_DIR [BEFORE]
+# BEFORE, a zelvane program of an earlier build, is timed in the same boot
+# (its lines say "before"), so a change is measured against one machine load.
 # Needs what the rig needs (scripts/setup.sh --rig) and strace.
 set -uo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 RIG="$HERE/../../tests/rig"
-[ $# -eq 1 ] && [ -d "$1" ] || { sed -n 2,7p "$0"; exit 1; }
+{ [ $# -eq 1 ] || [ $# -eq 2 ]; } && [ -d "$1" ] || { sed -n 2,10p "$0"; exit 1; }
 BUILD="$(cd "$1" && pwd)"
 [ -x "$BUILD/bin/zelvane" ] || { echo "run.sh: no $BUILD/bin/zelvane; build it first" >&2; exit 1; }
+BEFORE=()
+if [ $# -eq 2 ]; then
+  [ -x "$2" ] || { echo "run.sh: $2 is no program" >&2; exit 1; }
+fi
 STRACE="$(command -v strace)" || { echo "run.sh: strace is not installed (scripts/setup.sh --rig)" >&2; exit 1; }
 export SATA_MODEL="${SATA_MODEL:-QUARN SSD KD765 256GB}"
 export SATA_SERIAL="${SATA_SERIAL:-QKD765RIG0001}"
@@ -23,7 +29,11 @@ OUT="$BUILD/rig-bench-output.txt"
 TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
 cc -O2 -o "$TMP/timeit" "$HERE/timeit.c" || exit 1
-"$RIG/run-guest.sh" -q -t 600 -f "$BUILD/bin/zelvane" -f "$TMP/timeit" -f "$STRACE" \
+# The guest finds the earlier program under this name.
+if [ $# -eq 2 ]; then
+  cp -L "$2" "$TMP/zelvane-before" && BEFORE=(-f "$TMP/zelvane-before")
+fi
+"$RIG/run-guest.sh" -q -t 900 -f "$BUILD/bin/zelvane" "${BEFORE[@]}" -f "$TMP/timeit" -f "$STRACE" \
   "$HERE/guest.sh" > "$OUT"
 rc=$?
 if [ $rc -ne 0 ]; then
@@ -40,14 +50,21 @@ awk '
   $1 == "time" { all[$3] = all[$3] " " $4; round[$3, $2] = round[$3, $2] " " $4; names[$3] = 1; rounds[$2] = 1; next }
   $1 == "strace-total" { calls = $2; next }
   $1 == "strace-clock" { clocks = $2 + 0; next }
+  $1 == "before-strace-total" { beforeCalls = $2; next }
+  $1 == "before-strace-clock" { beforeClocks = $2 + 0; next }
   $1 == "strace:" { next }
   { print "guest: " $0 }
   END {
-    split("smartctl-sda info-0 smartctl-nvme0 info-1", order, " ")
-    for (k = 1; k <= 4; k++) {
-      c = order[k]; line = sprintf("%-15s median %7.1f ms  (rounds:", c, median(all[c]))
+    n = split("smartctl-sda before-info-0 info-0 smartctl-nvme0 before-info-1 info-1", order, " ")
+    for (k = 1; k <= n; k++) {
+      c = order[k]; if (!(c in names)) continue; line = sprintf("%-15s median %7.1f ms  (rounds:", c, median(all[c]))
       for (r = 1; r <= 3; r++) line = line sprintf(" %.1f", median(round[c, r]))
       print line ")"
+    }
+    if (beforeCalls != "") {
+      print "before: system calls of zelvane info 0: " beforeCalls " (" beforeClocks " of them clock reads)"
+      printf "before: ratio info 0: %.2f\n", median(all["before-info-0"]) / median(all["smartctl-sda"])
+      printf "before: ratio info 1: %.2f\n", median(all["before-info-1"]) / median(all["smartctl-nvme0"])
     }
     print "system calls of zelvane info 0: " calls " (" clocks " of them clock reads)"
     printf "ratio info 0: %.2f\n", median(all["info-0"]) / median(all["smartctl-sda"])
