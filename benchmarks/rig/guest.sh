@@ -42,12 +42,14 @@ for o in $OTHERS; do
     "$(awk '$NF == "clock_gettime" { print $4 }' /tmp/strace-$o.txt)"
 done
 # With run.sh's --profile: a process that does nothing (busybox true), the
-# start alone (`zelvane --help`, no machine), the trace log of one
+# start alone (`smartctl -V`, `zelvane --help`: no machine, no drive), the trace log of one
 # `zelvane info 1` (its time field shows where the run spends its time), and
 # the gaps between its system calls.
 if [ -e $F/profile ]; then
   $F/timeit 10 /bin/true | sed "s/^/time 1 true /"
+  $F/timeit 10 /usr/sbin/smartctl -V | sed "s/^/time 1 smartctl-V /"
   $F/timeit 10 $F/zelvane --help | sed "s/^/time 1 help /"
+  for o in $OTHERS; do $F/timeit 10 $F/other-$o --help | sed "s/^/time 1 other-$o-help /"; done
   rm -f $F/zelvane.log
   $F/zelvane info 1 >/dev/null 2>&1
   sed 's/^/profile-log: /' $F/zelvane.log

@@ -8,7 +8,7 @@
 # is timed in the same boot as "other-1", "other-2" … in the order given, so
 # a change is measured against one machine load.
 # --profile also times a process that does nothing and the start alone
-# (`zelvane --help`), and prints the trace log and the system calls (with
+# (`smartctl -V`, `zelvane --help`), and prints the trace log and the system calls (with
 # their times, strace -r -T) of one `zelvane info 1`.
 # Needs what the rig needs (scripts/setup.sh --rig) and strace.
 set -uo pipefail
@@ -73,11 +73,11 @@ awk '
     print line ")"
   }
   END {
-    split("smartctl-sda info-0 smartctl-nvme0 info-1 true help", order, " ")
-    for (k = 1; k <= 6; k++) {
+    split("smartctl-sda info-0 smartctl-nvme0 info-1 true smartctl-V help", order, " ")
+    for (k = 1; k <= 7; k++) {
       c = order[k]; if (!(c in names)) continue
       row(c)
-      if (c ~ /^info-/) for (o = 1; o <= others; o++) row("other-" o "-" c)
+      if (c ~ /^(info-|help)/) for (o = 1; o <= others; o++) row("other-" o "-" c)
     }
     for (o = 1; o <= others; o++) {
       print "other-" o ": system calls of zelvane info 0: " otherCalls[o] " (" otherClocks[o] " of them clock reads)"
