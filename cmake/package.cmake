@@ -32,6 +32,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://ssdzelvane.org/")
 # The libraries the programs link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcurl is opened by name (libcurl.so.4) on the first HTTP request, so
+# dpkg-shlibdeps cannot see it: the package names it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.68)")
 # The window asks for root through pkexec; the man pages' index and the
 # completion are welcome but not needed.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")

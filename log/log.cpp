@@ -106,11 +106,12 @@ void WriteLine(LogWriter which, std::string_view tag, std::string_view text) {
     // Every file moves to the machine's log folder when the program's folder
     // cannot be written (a program installed in /usr/bin, run by a user):
     // the verification's results then still reach a file, and the run says
-    // where they went.
+    // where they went. A result file's name that is taken by a folder, FIFO
+    // or device stays a failure of the run: the user asked for it there.
     const bool trace = which == LogWriter::Trace;
     const bool shared = trace && g_traceOptions.sharedByRuns;
     w.file.Begin(std::move(path), shared ? logfile::Sharing::Shared : logfile::Sharing::OwnRun,
-                 shared ? g_traceOptions.capBytes : 0, true);
+                 shared ? g_traceOptions.capBytes : 0, true, trace);
     w.firstCallPending = false;
     if (which == LogWriter::Trace) g_traceStarted.store(true);
   }
@@ -131,12 +132,11 @@ void WriteLine(LogWriter which, std::string_view tag, std::string_view text) {
   using Announce = TraceLogOptions::Announce;
   if (which == LogWriter::Trace && g_traceOptions.announcePath != Announce::Never && !g_traceAnnounced &&
       w.file.EnsureOpen() &&
-      (g_traceOptions.announcePath == Announce::Always || !w.file.UnwritableFolder().empty())) {
+      (g_traceOptions.announcePath == Announce::Always || !w.file.WhyElsewhere().empty())) {
     // The run's first line says where its log is, so a user who finds the
     // log elsewhere than beside the program knows why.
     std::string where = "Trace log: " + w.file.Path();
-    if (!w.file.UnwritableFolder().empty())
-      where += " (" + w.file.UnwritableFolder() + " cannot be written)";
+    if (!w.file.WhyElsewhere().empty()) where += " (" + w.file.WhyElsewhere() + ")";
     bytes = EncodeLine(formatLine(where));
     g_traceAnnounced = true;
   }
@@ -189,9 +189,9 @@ std::string LogFilePath(LogWriter writer) {
   return State(writer).file.Path();
 }
 
-std::string LogFileUnwritableFolder(LogWriter writer) {
+std::string LogFileWhyElsewhere(LogWriter writer) {
   std::lock_guard<std::mutex> lock(g_writersMutex);
-  return State(writer).file.UnwritableFolder();
+  return State(writer).file.WhyElsewhere();
 }
 
 void SetTraceLogOptions(const TraceLogOptions& options) {

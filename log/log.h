@@ -37,10 +37,10 @@ void LogExit(const char* qualifiedName);
 // system report, which collects the trace log.
 enum class LogWriter { Trace, DvtReport, DvtFail, DvtPass, DvtSummary };
 std::string LogFilePath(LogWriter writer);
-// The program's folder when the writer's file could not be written there
-// and went to the machine's log folder instead; empty while it is beside
-// the program.
-std::string LogFileUnwritableFolder(LogWriter writer);
+// Why the writer's file is not beside the program, when it went to the
+// machine's log folder ("<folder> cannot be written"); empty while it is
+// beside the program.
+std::string LogFileWhyElsewhere(LogWriter writer);
 
 // Forgets every writer's first call, closes their files, sets the level to 0
 // and the trace log's options to their defaults, as at the start of a run.

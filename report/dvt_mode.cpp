@@ -689,11 +689,10 @@ int RunDvtMode(uint32_t diskNumber, const PhysicalDriveTable& drives, DvtCounts*
     std::fflush(stderr);
   }
   // Result files that are not beside the program, where the user looks for
-  // them, are named, each with the folder that could not take it.
+  // them, are named, each with the reason.
   for (const DvtResultFile& f : DvtResultFilesOfRun()) {
-    if (!f.complete || f.unwritableFolder.empty()) continue;
-    std::fprintf(stderr, "SSDZelvane: wrote %s (%s cannot be written)\n", f.path.c_str(),
-                 f.unwritableFolder.c_str());
+    if (!f.complete || f.whyElsewhere.empty()) continue;
+    std::fprintf(stderr, "SSDZelvane: wrote %s (%s)\n", f.path.c_str(), f.whyElsewhere.c_str());
   }
   std::fflush(stderr);
   return status;

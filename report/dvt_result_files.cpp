@@ -48,7 +48,7 @@ void Checked(LogWriter writer, Write write) {
       return;
     }
   }
-  g_files.push_back({writer, path, grew, LogFileUnwritableFolder(writer)});
+  g_files.push_back({writer, path, grew, LogFileWhyElsewhere(writer)});
 }
 
 }  // namespace

@@ -27,9 +27,9 @@ struct DvtResultFile {
   std::string path;
   // Every line went to the file whole and the file ends with its last line.
   bool complete = false;
-  // The program's folder, when it could not be written and the file went to
-  // the machine's log folder instead; else empty.
-  std::string unwritableFolder;
+  // Why the file is in the machine's log folder instead of beside the
+  // program ("<folder> cannot be written"); else empty.
+  std::string whyElsewhere;
 };
 
 // The files this run wrote lines to, in the order of their first line. With
