@@ -39,11 +39,29 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libsqlite3-0 libcurl4 libqt6widgets6 libstdc++6; do
   [[ ", $depends," == *", $lib "* || ", $depends," == *", $lib,"* ]] || fail "Depends lacks $lib: $depends"
 done
-# Only the maintainer scripts that are needed, runnable.
+# Only the maintainer scripts that are needed, runnable, valid shell, and
+# naming every unit of packaging/systemd/ (they are read here, never run:
+# they act on this machine's systemd and /var).
+mkdir "$work/control"
+dpkg-deb -e "$deb" "$work/control"
+units=
+for unit in "$src"/packaging/systemd/*.service "$src"/packaging/systemd/*.timer; do
+  [ -e "$unit" ] && units="$units $(basename "$unit")"
+done
 for script in postinst prerm postrm; do
   mode=$(dpkg-deb --ctrl-tarfile "$deb" | tar -tvf - "./$script" 2>/dev/null | awk '{print $1}')
   [ "$mode" = "-rwxr-xr-x" ] || fail "control file $script: mode '$mode'"
+  sh -n "$work/control/$script" || fail "control file $script is not valid shell"
 done
+for unit in $units; do
+  grep -q "deb-systemd-invoke stop .*$unit" "$work/control/prerm" || fail "prerm does not stop $unit"
+  grep -q "deb-systemd-helper purge .*$unit" "$work/control/postrm" || fail "postrm does not purge $unit"
+  case $unit in
+    *.service) grep -q "try-restart .*$unit" "$work/control/postinst" || fail "postinst does not restart $unit" ;;
+  esac
+done
+grep -q 'daemon-reload' "$work/control/postinst" || fail "postinst does not reload systemd"
+grep -q 'daemon-reload' "$work/control/postrm" || fail "postrm does not reload systemd"
 
 # --- the file list ---------------------------------------------------------
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | sed 's# \./# /#' | sort -k3 >"$work/listing"
