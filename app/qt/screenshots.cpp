@@ -7,7 +7,9 @@
 #include "app/pages/diagnostics_page.h"
 #include "app/pages/drive_info_page.h"
 #include "app/pages/popup_dialog.h"
+#include "app/dialog/scripted_shell.h"
 #include "app/qt/main_window.h"
+#include "app/qt/tray_dialog.h"
 #include "platform/platform.h"
 #include "platform/worker.h"
 
@@ -41,7 +43,7 @@ std::vector<std::string> ScreenshotNames() {
   return {"drive-info-sata.png",      "diagnostics.png",        "utilities.png",
           "system-optimization.png",  "system-info.png",        "drive-info-nvme.png",
           "drive-info-other-maker.png", "popup-drive-details.png", "popup-smart-details.png",
-          "diagnostics-self-test.png"};
+          "diagnostics-self-test.png", "tray-dialog.png"};
 }
 
 bool SelectDrivePosition(MainWindow& window, CQuarn_SSDZelvDlg& dialog, int32_t position) {
@@ -125,6 +127,17 @@ bool SaveScreenshots(MainWindow& window, CQuarn_SSDZelvDlg& dialog, const std::s
   }
   if (!pictured && !Save(window, dir, "diagnostics-self-test.png", error)) return false;
   window.Click(D::kPageButtons[0]);
+
+  // The tray program's dialog as it opens, shown rather than minimized and
+  // without its timer, so nothing runs.
+  {
+    ScriptedShell noBoxes;
+    CZelvaneSysTrayDlg tray(noBoxes);
+    tray.OnInitDialog();
+    TrayDialog trayWindow(tray);
+    trayWindow.show();
+    if (!Save(trayWindow, dir, "tray-dialog.png", error)) return false;
+  }
   return true;
 }
 
