@@ -113,5 +113,21 @@ TEST_F(TrayProgramTest, BadOptionsEndWithStatus2AndChangeNothing) {
   }
 }
 
+TEST_F(TrayProgramTest, TheDesktopProgramsScreenshotsHoldTheTrayDialog) {
+  ProgramRun run = RunProgram(std::string(ZEL_BIN_DIR) + "/SSDZelvane",
+                              {"--machine", Machine(), "--screenshots", Path("shots"), "--registry-out",
+                               Path("after.json")},
+                              Dir());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string png = Read("shots/tray-dialog.png");
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  // 438 x 104 pixels: the template's 219 x 52 dialog units, two pixels each
+  // (the IHDR's big-endian width and height).
+  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\xb6\0\0\0\x68", 8));
+  // The dialog was shown without its timer: the due drive is untouched.
+  EXPECT_FALSE(After()[stored_[0]].contains("ScheduledTrimTimes"));
+  EXPECT_FALSE(After()[stored_[0]].contains("ScheduledTrimLastTime"));
+}
+
 }  // namespace
 }  // namespace zel::e2e
