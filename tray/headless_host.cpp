@@ -56,6 +56,8 @@ void HeadlessTrayHost::RunModal(CZelvaneSysTrayDlg& dialog) {
   dialog.SetTrimProgress(nullptr);
   if (dialog.FoundActiveRun()) {
     std::fprintf(out_, "ZelvaneSysTray: a TRIM run is active (TrimInProgress); nothing was done\n");
+  } else if (dialog.Checked().empty()) {
+    std::fprintf(out_, "ZelvaneSysTray: no drive was found; nothing was done\n");
   } else {
     for (const TrayDriveCheck& c : dialog.Checked())
       std::fprintf(out_, "ZelvaneSysTray: disk %d %s: %s\n", c.disk, c.model.c_str(), TrayDriveActionName(c.action));

@@ -59,5 +59,12 @@ TEST_F(HeadlessTray, SaysSoWhenTheDesktopProgramsTrimRuns) {
   EXPECT_FALSE(DriveValue(0, "ScheduledTrimTimes"));
 }
 
+TEST_F(HeadlessTray, SaysSoWhenNoDriveIsFound) {
+  UseMachine("{}");
+  int status = -1;
+  EXPECT_EQ(Run(&status), "ZelvaneSysTray: no drive was found; nothing was done\n");
+  EXPECT_EQ(status, kTrayExitDone);
+}
+
 }  // namespace
 }  // namespace zel
