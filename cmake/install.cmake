@@ -107,7 +107,7 @@ install(FILES ${ZEL_SYSTEMD_UNITS} DESTINATION ${ZEL_SYSTEMD_UNIT_DIR})
 set(ZEL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/ssdzelvane)
 install(FILES README.md docs/install.md docs/cli.md docs/desktop-program.md docs/monitor.md
               docs/trace-log.md docs/dvt-criteria.md docs/machine-format.md docs/update-server.md
-              docs/log-decryption.md docs/linux-backend.md
+              docs/log-decryption.md docs/linux-backend.md docs/tray-program.md docs/translations.md
         DESTINATION ${ZEL_DOC_DIR})
 
 include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

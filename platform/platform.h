@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/net.h"
+#include "platform/process_list.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/services.h"
@@ -45,6 +46,9 @@ class Platform {
   // does not say refuses every request (no volume trims).
   virtual platform::VolumeTrim& VolumeTrim();
   virtual DiskUses& Uses() = 0;
+  // The running processes and the single-instance lock. A platform that does
+  // not say lists only this process and always grants the lock.
+  virtual platform::ProcessList& ProcessList();
 };
 
 // The calling thread's platform: the one pinned on the thread, else the

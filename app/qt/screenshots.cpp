@@ -8,9 +8,11 @@
 #include "app/pages/diagnostics_page.h"
 #include "app/pages/drive_info_page.h"
 #include "app/pages/popup_dialog.h"
+#include "app/dialog/scripted_shell.h"
 #include "app/dialog/string_table.h"
 #include "app/qt/language_screenshots.h"
 #include "app/qt/main_window.h"
+#include "app/qt/tray_dialog.h"
 #include "platform/platform.h"
 #include "platform/worker.h"
 
@@ -45,7 +47,8 @@ std::vector<std::string> ScreenshotNames() {
           "system-optimization.png",  "system-info.png",        "drive-info-nvme.png",
           "drive-info-other-maker.png", "popup-drive-details.png", "popup-smart-details.png",
           "diagnostics-self-test.png", "ata-command-summary.png",
-          "drive-info-ja.png",        "drive-info-ru.png"};
+          "drive-info-ja.png",        "drive-info-ru.png",
+          "tray-dialog.png"};
 }
 
 bool SelectDrivePosition(MainWindow& window, CQuarn_SSDZelvDlg& dialog, int32_t position) {
@@ -152,6 +155,17 @@ bool SaveScreenshots(MainWindow& window, CQuarn_SSDZelvDlg& dialog, const std::s
   // The Drive Info page of the SATA drive in Japanese and in Russian.
   if (!SaveDriveInfoInLanguage(dialog, kLangJapanese, sata, dirName, "drive-info-ja.png", error)) return false;
   if (!SaveDriveInfoInLanguage(dialog, kLangRussian, sata, dirName, "drive-info-ru.png", error)) return false;
+
+  // The tray program's dialog as it opens, shown rather than minimized and
+  // without its timer, so nothing runs.
+  {
+    ScriptedShell noBoxes;
+    CZelvaneSysTrayDlg tray(noBoxes);
+    tray.OnInitDialog();
+    TrayDialog trayWindow(tray);
+    trayWindow.show();
+    if (!Save(trayWindow, dir, "tray-dialog.png", error)) return false;
+  }
   return true;
 }
 

@@ -91,6 +91,16 @@ void DrawGlyph(QPainter& p, Glyph glyph, const QRectF& r, const QColor& colour) 
       p.drawLine(QPointF(c.x() - s * 0.8, c.y() - s * 0.8), QPointF(c.x() + s * 0.8, c.y() + s * 0.8));
       p.drawLine(QPointF(c.x() + s * 0.8, c.y() - s * 0.8), QPointF(c.x() - s * 0.8, c.y() + s * 0.8));
       break;
+    case Glyph::Up:
+    case Glyph::Down: {
+      const qreal d = glyph == Glyph::Down ? 1 : -1;
+      QPainterPath path;
+      path.moveTo(c.x() - s, c.y() - d * s * 0.5);
+      path.lineTo(c.x(), c.y() + d * s * 0.6);
+      path.lineTo(c.x() + s, c.y() - d * s * 0.5);
+      p.drawPath(path);
+      break;
+    }
     case Glyph::None:
       break;
   }

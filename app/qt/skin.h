@@ -32,7 +32,7 @@ void InstallFontSubstitutes();
 QFont FontOf(const ControlFont& font, int defaultPoints = 9);
 
 // What a painted button shows besides its text.
-enum class Glyph { None, Previous, Next, Refresh, Home, Close };
+enum class Glyph { None, Previous, Next, Refresh, Home, Close, Up, Down };
 
 // A push button drawn in the window's style: rounded, an accent edge when
 // pressed-in (page and drive buttons stay pressed), a glyph or text.

@@ -35,7 +35,8 @@ class LinuxPlatform final : public Platform {
         net_(host::MakeHostNet(OpenAddressWithDesktop)),
         services_(MakeSystemdServices()),
         volumeTrim_(MakeLinuxVolumeTrim(machine_)),
-        uses_(MakeLinuxDiskUses(machine_)) {}
+        uses_(MakeLinuxDiskUses(machine_)),
+        processList_(MakeLinuxProcessList(machine_)) {}
 
   DeviceIo& Devices() override { return *devices_; }
   System& Sys() override { return *system_; }
@@ -49,6 +50,7 @@ class LinuxPlatform final : public Platform {
   platform::Services& Services() override { return *services_; }
   platform::VolumeTrim& VolumeTrim() override { return *volumeTrim_; }
   DiskUses& Uses() override { return *uses_; }
+  platform::ProcessList& ProcessList() override { return *processList_; }
   const LinuxPlatformOptions& Options() const { return machine_->Options(); }
 
  private:
@@ -65,6 +67,7 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<platform::Services> services_;
   std::unique_ptr<platform::VolumeTrim> volumeTrim_;
   std::unique_ptr<DiskUses> uses_;
+  std::unique_ptr<platform::ProcessList> processList_;
 };
 
 const char* BusOf(const LinuxDisk& d) { return d.bus == DiskBus::Nvme ? "nvme" : d.BusName(); }

@@ -527,6 +527,7 @@ SimMachine::SimMachine(const Json& root) : root_(root), parts_(std::make_unique<
   parts_->services = MakeSimServices(*this, root_.value("services", Json()));
   parts_->volumeTrim = MakeSimVolumeTrim(*this);
   parts_->uses = MakeSimDiskUses(*this);
+  processList_ = MakeSimProcessList(*this, root_.value("processes", Json::object()));
 }
 
 SimMachine::~SimMachine() = default;
@@ -652,6 +653,7 @@ platform::Services& SimMachine::Services() { return *parts_->services; }
 SimServices& SimMachine::ServiceManager() { return *parts_->services; }
 platform::VolumeTrim& SimMachine::VolumeTrim() { return *parts_->volumeTrim; }
 DiskUses& SimMachine::Uses() { return *parts_->uses; }
+platform::ProcessList& SimMachine::ProcessList() { return *processList_; }
 
 SimDrive* SimMachine::DriveByIndex(int32_t index) const {
   auto it = drivesByIndex_.find(index);

@@ -103,6 +103,9 @@ class SimMachine final : public platform::Platform {
   SimServices& ServiceManager();
   platform::VolumeTrim& VolumeTrim() override;
   platform::DiskUses& Uses() override;
+  // This process (named after the program path) and the processes the
+  // machine file lists as running.
+  platform::ProcessList& ProcessList() override;
 
   VirtualClock& Clock() { return *clock_; }
   const Json& Root() const { return root_; }
@@ -159,6 +162,7 @@ class SimMachine final : public platform::Platform {
   std::unique_ptr<platform::Net> net_;
   mutable std::mutex openedMutex_;
   std::vector<std::string> openedAddresses_;
+  std::unique_ptr<platform::ProcessList> processList_;
 };
 
 // Loading machine files. On failure `machine` is null and `error` says what
@@ -188,5 +192,7 @@ struct SimProcessesAndWindows {
 SimProcessesAndWindows MakeSimProcesses(SimMachine& machine);
 std::unique_ptr<platform::VolumeTrim> MakeSimVolumeTrim(SimMachine& machine);
 std::unique_ptr<platform::DiskUses> MakeSimDiskUses(SimMachine& machine);
+// The running processes of the `processes` section.
+std::unique_ptr<platform::ProcessList> MakeSimProcessList(SimMachine& machine, const Json& section);
 
 }  // namespace zel::sim

@@ -80,7 +80,8 @@ awk '{print $3}' "$work/listing" >"$work/files"
     [ -e "$unit" ] && echo "/usr/lib/systemd/system/$(basename "$unit")"
   done
   for doc in README.md install.md cli.md desktop-program.md monitor.md trace-log.md dvt-criteria.md \
-             machine-format.md update-server.md log-decryption.md linux-backend.md copyright changelog.gz; do
+             machine-format.md update-server.md log-decryption.md linux-backend.md tray-program.md \
+             translations.md copyright changelog.gz; do
     echo "/usr/share/doc/ssdzelvane/$doc"
   done
   echo /usr/share/lintian/overrides/ssdzelvane

@@ -120,6 +120,15 @@ if [ -x $F/zelvane ]; then
   program zelvane-alerts-set $F/zelvane --json alerts --temperature 65 --remaining-life 5
   program zelvane-alerts-show $F/zelvane --json alerts
   program zelvane-monitor-once $F/zelvane monitor --once
+  # The tray program on the schedule set above (14 days, never trimmed):
+  # disk 0 is due, so a run without a display trims it and the next finds it
+  # not due; a run while another holds the program's lock ends with 3.
+  if [ -x $F/ZelvaneSysTray ] && [ -d /mnt/d ]; then
+    program tray-run $F/ZelvaneSysTray --headless
+    program tray-again $F/ZelvaneSysTray
+    [ -x $F/flock ] && program tray-locked $F/flock /var/lib/ssdzelvane/ZelvaneSysTray.lock $F/ZelvaneSysTray --headless
+    program tray-schedule-after $F/zelvane --json schedule 0
+  fi
   # Security erase checks (last: they unmount the FAT volume). The erase of
   # the SATA disk must refuse at the partition check while its volume is
   # mounted, then, unmounted, at the security feature set QEMU's disk does

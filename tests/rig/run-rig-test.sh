@@ -18,9 +18,11 @@ export NVME_MB="${NVME_MB:-3000}"
 export RIG_WORK="${RIG_WORK:-$BUILD/rig-work}"
 files=()
 # The probe always; the programs as far as they are built.
-for f in zel_rig_probe zelvane SSDZelvane; do
+for f in zel_rig_probe zelvane SSDZelvane ZelvaneSysTray; do
   [ -x "$BIN/$f" ] && files+=(-f "$BIN/$f")
 done
+# util-linux's flock holds the tray program's lock while a second run starts.
+[ -x /usr/bin/flock ] && files+=(-f /usr/bin/flock)
 "$HERE/run-guest.sh" -q -t 170 "${files[@]}" "$HERE/guest.sh" > "$OUT"
 rc=$?
 if [ $rc -ne 0 ]; then
