@@ -1,7 +1,5 @@
 #include "optimize/os_optimize.h"
 
-#include <cstring>
-
 #include "log/log.h"
 #include "optimize/quarn_registry.h"
 #include "platform/platform.h"
@@ -130,12 +128,11 @@ LSTATUS StorePreviousOptimizeValue() {
     HKEY key = 0;
     last = reg.RegOpenKeyExW(HKEY_LOCAL_MACHINE, k.path, 0, AccessFor(k.view64), &key);
     if (last != ERROR_SUCCESS) {
+      // Every key that cannot be opened is passed over, the prefetch key
+      // too: ending the store there would leave the file-system values
+      // unsaved while Apply still changes them, and Restore could not bring
+      // them back.
       LogTraceF("%sRegOpenKeyEx(%s) fail: 0x%X\n", kStorePrefix, k.path, static_cast<unsigned>(last));
-      // Without the prefetch key the store ends here, as it always has.
-      if (std::strcmp(k.path, kPrefetchKey) == 0) {
-        reg.RegCloseKey(product);
-        return last;
-      }
       continue;
     }
     for (const char* name : k.values) {

@@ -160,35 +160,39 @@ TEST_F(OsOptimize, AnOlderCopyOfAValueThatIsGoneStaysAndIsRestored) {
   EXPECT_EQ(At(kPower, "HibernateEnabled"), Dword(1));
 }
 
-TEST_F(OsOptimize, StoreLogsEachKeyAndEachFailureAndEndsAtAMissingPrefetchKey) {
+TEST_F(OsOptimize, StoreLogsEachKeyAndEachFailureAndGoesOnPastAMissingPrefetchKey) {
   UseMachine(R"({"registry": {"keys": {
     "SYSTEM\\CurrentControlSet\\Control\\Power": {"HibernateEnabled": 1},
     "SYSTEM\\CurrentControlSet\\Control\\FileSystem": {"DisableDeleteNotification": 1}}}})");
   StorePreviousOptimizeValue();
   std::vector<std::string> lines = TraceLines();
+  const std::string prefix = "ATACommand::StorePreviousOptimizeValue--";
   const std::vector<std::string> expected = {
-      "ATACommand::StorePreviousOptimizeValue--Start",
-      "ATACommand::StorePreviousOptimizeValue--RegOpenKeyEx(SYSTEM\\CurrentControlSet\\services\\WSearch) fail: 0x2",
+      prefix + "Start",
+      prefix + "RegOpenKeyEx(SYSTEM\\CurrentControlSet\\services\\WSearch) fail: 0x2",
       "",
-      "ATACommand::StorePreviousOptimizeValue--Stored SYSTEM\\CurrentControlSet\\Control\\Power",
-      "ATACommand::StorePreviousOptimizeValue--RegOpenKeyEx(SYSTEM\\CurrentControlSet\\Control\\Session "
-      "Manager\\Memory Management) fail: 0x2",
+      prefix + "Stored SYSTEM\\CurrentControlSet\\Control\\Power",
+      prefix + "RegOpenKeyEx(SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management) fail: 0x2",
       "",
-      "ATACommand::StorePreviousOptimizeValue--RegOpenKeyEx(SYSTEM\\CurrentControlSet\\Control\\Session "
-      "Manager\\Memory Management\\PrefetchParameters) fail: 0x2",
+      prefix + "RegOpenKeyEx(SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory "
+               "Management\\PrefetchParameters) fail: 0x2",
+      "",
+      prefix + "RegQueryValueEx(NtfsMemoryUsage) fail: 0x2",
+      "",
+      prefix + "RegQueryValueEx(NtfsDisable8dot3NameCreation) fail: 0x2",
+      "",
+      prefix + "RegQueryValueEx(NtfsDisableLastAccessUpdate) fail: 0x2",
+      "",
+      prefix + "Stored SYSTEM\\CurrentControlSet\\Control\\FileSystem",
+      prefix + "RegOpenKeyEx(SOFTWARE\\Microsoft\\Dfrg\\BootOptimizeFunction) fail: 0x2",
+      "",
+      prefix + "End",
       "",
   };
   EXPECT_EQ(lines, expected);
-  // FileSystem comes after the prefetch key: not saved.
   EXPECT_EQ(Saved("HibernateEnabled"), Dword(1));
-  EXPECT_FALSE(Stored(kStoredProductKey, "DisableDeleteNotification"));
-
-  // With every key there, each is stored and the end is logged.
-  UseMachine(kWindows10);
-  StorePreviousOptimizeValue();
-  EXPECT_TRUE(Logged("ATACommand::StorePreviousOptimizeValue--Stored SYSTEM\\CurrentControlSet\\Control\\FileSystem"));
-  EXPECT_TRUE(Logged("ATACommand::StorePreviousOptimizeValue--Stored SOFTWARE\\Microsoft\\Dfrg\\BootOptimizeFunction"));
-  EXPECT_TRUE(Logged("ATACommand::StorePreviousOptimizeValue--End"));
+  // Saved although the prefetch key is missing, since Apply changes it.
+  EXPECT_EQ(Saved("DisableDeleteNotification"), Dword(1));
 }
 
 TEST_F(OsOptimize, RestoreWithNothingSavedChangesNothingAndLogsTheFailedQueries) {
