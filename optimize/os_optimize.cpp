@@ -96,6 +96,15 @@ const std::vector<OsOptimizeKey>& OsOptimizeKeys() {
   return keys;
 }
 
+std::vector<OsOptimizeTarget> OsOptimizeTargets(int32_t level) {
+  std::vector<OsOptimizeTarget> targets;
+  for (const ApplyRow& row : kApplyRows) {
+    if (row.advanceOnly && level == kOptimizeBasic) break;
+    if (row.valueName) targets.push_back({row.keyPath, row.view64, row.valueName, row.text, row.number});
+  }
+  return targets;
+}
+
 LSTATUS ApplyOptimizeValue(int32_t level) {
   Registry& reg = Current().Reg();
   LSTATUS last = ERROR_SUCCESS;

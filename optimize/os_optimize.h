@@ -62,7 +62,18 @@ platform::LSTATUS ApplyOptimizeValue(int32_t level);
 // used. Returns the status of its last registry call.
 platform::LSTATUS RestorePreviousOptimizeValue(int32_t level);
 
-// --- Looking at the settings (zelvane optimize --list) ---------------------------
+// --- Looking at the settings (zelvane optimize) -----------------------------------
+
+// What Apply writes at a level, value by value in its order (the commands
+// left out): a text (written without terminator) or a 32-bit number.
+struct OsOptimizeTarget {
+  const char* keyPath;
+  bool view64;
+  const char* valueName;
+  const char* text;  // null for a number
+  uint32_t number;
+};
+std::vector<OsOptimizeTarget> OsOptimizeTargets(int32_t level);
 
 struct OsOptimizeValue {
   uint32_t type = platform::REG_NONE;
@@ -71,8 +82,13 @@ struct OsOptimizeValue {
 // A setting as the operating-system key holds it now; none when the key or
 // the value is not there. Reads only.
 std::optional<OsOptimizeValue> ReadOsOptimizeSetting(const OsOptimizeKey& key, const char* valueName);
+// Whether the key is there.
+bool OsOptimizeKeyExists(const OsOptimizeKey& key);
 // Its saved copy in the product key; none when there is none.
 std::optional<OsOptimizeValue> ReadSavedOptimizeValue(const char* valueName);
+// Whether a value holds what a target writes: the same text (with or
+// without terminator), or the same four bytes of a number.
+bool OsOptimizeValueIs(const OsOptimizeValue& value, const OsOptimizeTarget& target);
 // A value for a person: a number for REG_DWORD, the text for REG_SZ
 // (stored with or without its terminator), else the bytes in hex.
 std::string OsOptimizeValueText(const OsOptimizeValue& value);

@@ -1,7 +1,5 @@
 // Reading the OS-optimization settings and their saved copies without
 // changing anything, for a person to look at them.
-#include <cstring>
-
 #include "optimize/os_optimize.h"
 #include "optimize/quarn_registry.h"
 #include "platform/format.h"
@@ -39,8 +37,33 @@ std::optional<OsOptimizeValue> ReadOsOptimizeSetting(const OsOptimizeKey& key, c
   return ReadValue(key.path, key.view64, valueName);
 }
 
+bool OsOptimizeKeyExists(const OsOptimizeKey& k) {
+  Registry& reg = Current().Reg();
+  HKEY key = 0;
+  if (reg.RegOpenKeyExW(HKEY_LOCAL_MACHINE, k.path, 0, KEY_QUERY_VALUE | (k.view64 ? KEY_WOW64_64KEY : 0), &key) !=
+      ERROR_SUCCESS)
+    return false;
+  reg.RegCloseKey(key);
+  return true;
+}
+
 std::optional<OsOptimizeValue> ReadSavedOptimizeValue(const char* valueName) {
   return ReadValue(kQuarnProductKey, false, valueName);
+}
+
+bool OsOptimizeValueIs(const OsOptimizeValue& value, const OsOptimizeTarget& target) {
+  if (target.text) {
+    std::string bytes = Utf8ToUtf16LeBytes(target.text, false);
+    std::vector<uint8_t> want(bytes.begin(), bytes.end());
+    if (value.data == want) return true;
+    want.push_back(0);
+    want.push_back(0);
+    return value.data == want;
+  }
+  const std::vector<uint8_t> want = {static_cast<uint8_t>(target.number), static_cast<uint8_t>(target.number >> 8),
+                                     static_cast<uint8_t>(target.number >> 16),
+                                     static_cast<uint8_t>(target.number >> 24)};
+  return value.data == want;
 }
 
 std::string OsOptimizeValueText(const OsOptimizeValue& value) {
