@@ -222,7 +222,6 @@ void CSysOptimizationPage::OnBnClickedButtonRun() {
     link_.SetBusyState(kIdle);
     MarkTrimEnded();
   }
-  SyncWithWorker();
 }
 
 int32_t CSysOptimizationPage::DaysShown() const {

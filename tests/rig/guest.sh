@@ -120,6 +120,17 @@ if [ -x $F/zelvane ]; then
   program zelvane-alerts-set $F/zelvane --json alerts --temperature 65 --remaining-life 5
   program zelvane-alerts-show $F/zelvane --json alerts
   program zelvane-monitor-once $F/zelvane monitor --once
+  # OS optimization on the real backend: every setting is listed; of the
+  # three Linux ones (systemd units) none exists in a guest without
+  # systemctl, so Advance and Restore run and change nothing. With systemd,
+  # fstrim.timer's state must be the same before Advance and after Restore.
+  if true; then
+    program zelvane-optimize-list $F/zelvane --json optimize --list
+    section optimize-fstrim-before; systemctl is-enabled fstrim.timer 2>&1; end
+    program zelvane-optimize-advance $F/zelvane --json optimize advance
+    program zelvane-optimize-restore $F/zelvane --json optimize restore
+    section optimize-fstrim-after; systemctl is-enabled fstrim.timer 2>&1; end
+  fi
   # Security erase checks (last: they unmount the FAT volume). The erase of
   # the SATA disk must refuse at the partition check while its volume is
   # mounted, then, unmounted, at the security feature set QEMU's disk does
