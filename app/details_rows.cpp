@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "health/identify_decoding.h"
+#include "app/dialog/string_table.h"
 #include "app/strings.h"
 #include "health/nvme_fields.h"
 #include "health/smart_dictionaries.h"
@@ -89,7 +90,7 @@ std::string HbaInterfaceText(std::string_view classCode) {
 }
 
 std::string DetailsControllerLine(const PhysicalDriveRecord& record,
-                                  const std::vector<HbaEntry>& controllers) {
+                                  const std::vector<HbaEntry>& controllers, uint16_t languageId) {
   const HbaEntry* match = nullptr;
   for (const HbaEntry& hba : controllers) {
     const int attached = std::clamp(hba.AttachedDeviceCount, 0, kMaxAttachedDevices);
@@ -98,7 +99,7 @@ std::string DetailsControllerLine(const PhysicalDriveRecord& record,
   }
   if (match == nullptr) return "";
   const std::string interfaceText = HbaInterfaceText(match->ClassCode);
-  const std::string driverVersionLabel = LoadStringText(kStrDriverVersion);
+  const std::string driverVersionLabel = LoadStringW(languageId, kStrDriverVersion);
   return Format("HBA: %s / %s\n%s %s (%s)", match->Name.c_str(), interfaceText.c_str(),
                 driverVersionLabel.c_str(), match->DriverVersion.c_str(),
                 match->DriverProvider.c_str());

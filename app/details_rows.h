@@ -46,9 +46,10 @@ std::string HbaInterfaceText(std::string_view classCode);
 // "HBA: <name> / <interface>\nDriver Version: <version> (<provider>)" for the
 // controller that the drive hangs on (the last match in `controllers` of an
 // attached device whose physical drive index equals the record's); empty when
-// no controller lists the drive.
+// no controller lists the drive. The label is string 265 in `languageId`.
 std::string DetailsControllerLine(const PhysicalDriveRecord& record,
-                                  const std::vector<HbaEntry>& controllers);
+                                  const std::vector<HbaEntry>& controllers,
+                                  uint16_t languageId = 1033);
 
 // The header above the list. Mode 1: "Drive Detail Information: <model>\n"
 // followed by the controller line; mode 2: "SMART Detail Information: <model>".

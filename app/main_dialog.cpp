@@ -6,6 +6,7 @@
 
 #include "app/dialog/page.h"
 #include "app/dialog/shell.h"
+#include "app/pages/ata_cmd_summary_page.h"
 #include "app/pages/diagnostics_page.h"
 #include "app/pages/drive_info_page.h"
 #include "app/pages/sys_info_page.h"
@@ -93,8 +94,7 @@ void CQuarn_SSDZelvDlg::InitPropertyPages() {
   // Pages still to come: their buttons work and they show an empty page.
   pages_[kSysOptimization] = std::make_unique<CSysOptimizationPage>(state_, *shell_, lang);
   pages_[kSysInfo] = std::make_unique<CSysInfoPage>(state_.SystemInfo, *shell_, lang);
-  pages_[kAtaCmdSummary] =
-      std::make_unique<Page>(kPageTemplates[kAtaCmdSummary], kPageTitleIds[kAtaCmdSummary], *shell_, lang);
+  pages_[kAtaCmdSummary] = std::make_unique<CAtaCmdSummaryPage>(state_, *shell_, lang);
   for (auto& page : pages_) page->OnInitDialog();
   pageCount_ = kPageCount + 1;
   Control& sheet = model_.Item(kSheet);
@@ -193,10 +193,20 @@ bool CQuarn_SSDZelvDlg::OnPageCommand(int id) {
       default: return false;
     }
   }
-  if (auto* utility = dynamic_cast<CUtilityPage*>(page)) {
-    if (id != CUtilityPage::kEraseRun) return false;
-    utility->OnBnClickedButtonUtilityRun();
+  if (auto* summary = dynamic_cast<CAtaCmdSummaryPage*>(page)) {
+    if (id != CAtaCmdSummaryPage::kCheckButton) return false;
+    summary->OnBnClickedButtonCheckAtaCmd();
     return true;
+  }
+  if (auto* utility = dynamic_cast<CUtilityPage*>(page)) {
+    switch (id) {
+      case CUtilityPage::kEraseRun: utility->OnBnClickedButtonUtilityRun(); return true;
+      case CUtilityPage::kFirmwareUpdate: utility->OnBnClickedButtonUpdateFw(); return true;
+      case CUtilityPage::kZelvaneUpgrade: utility->OnBnClickedButtonZelvaneUpgrade(); return true;
+      case CUtilityPage::kExportLog: utility->OnBnClickedButtonExportLog(); return true;
+      case CUtilityPage::kDecryptLog: utility->OnBnClickedButtonDecryptLog(); return true;
+      default: return false;
+    }
   }
   if (auto* diag = dynamic_cast<CDiagnoticsPage*>(page)) {
     switch (id) {
@@ -405,6 +415,8 @@ void CQuarn_SSDZelvDlg::OnProgress(WPARAM wParam, LPARAM lParam) {
   } else if (currentPage_ == kUtilities &&
              lParam == reinterpret_cast<LPARAM>(&CUtilityPage::RequestBlock())) {
     kind = CUtilityPage::RequestBlock().Kind;
+  } else if (currentPage_ == kAtaCmdSummary && CAtaCmdSummaryPage::IsRequestBlock(lParam)) {
+    kind = CAtaCmdSummaryPage::KindOf(lParam);
   } else if ((currentPage_ == kUtilities || currentPage_ == kAtaCmdSummary) &&
              kindReaders_[currentPage_]) {
     kind = kindReaders_[currentPage_](lParam);
@@ -427,9 +439,14 @@ void CQuarn_SSDZelvDlg::OnProgress(WPARAM wParam, LPARAM lParam) {
     else if (progressSink_)
       progressSink_(kUtilities, phase, lParam, value);
   } else if (kind == kCommandSummaryRead && currentPage_ == kAtaCmdSummary) {
-    if (progressSink_) progressSink_(kAtaCmdSummary, phase, lParam, value);
+    if (CAtaCmdSummaryPage::IsRequestBlock(lParam))
+      static_cast<CAtaCmdSummaryPage*>(PageAt(kAtaCmdSummary))->OnProgress(wParam, lParam);
+    else if (progressSink_)
+      progressSink_(kAtaCmdSummary, phase, lParam, value);
   }
-  // Every other combination is dropped.
+  // Every other combination is dropped. Either way a command-summary poller
+  // waiting for its notification to be taken reads its next log.
+  CAtaCmdSummaryPage::NotificationTaken(lParam);
 }
 
 void CQuarn_SSDZelvDlg::PumpMessages() {

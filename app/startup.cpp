@@ -3,8 +3,10 @@
 #include <clocale>
 #include <cstdio>
 
+#include "app/dialog/string_table.h"
 #include "app/startup_sequence.h"
 #include "app/startup_trim_state.h"
+#include "app/startup_update_check.h"
 #include "app/strings.h"
 #include "device/ata_command.h"
 #include "log/log.h"
@@ -171,10 +173,12 @@ int ConsoleStartupHost::RunMainWindow(CQuarn_SSDZelvDlg& dialog) {
 CQuarn_SSDZelvDlg::CQuarn_SSDZelvDlg(AppState& state, StartupHost& host)
     : state_(state), host_(host) {
   AppState& values = state_;
-  for (size_t i = 0; i < values.PageNames.size(); ++i)
-    values.PageNames[i] = LoadStringText(kPageNameIds[i]);
-
   uint32_t language = ConvertDefaultLocale(Sys().GetUserDefaultUILanguage());
+  // The page names are the string table's in the window's language, as the
+  // platform's resource lookup would give them.
+  for (size_t i = 0; i < values.PageNames.size(); ++i)
+    values.PageNames[i] = LoadStringW(static_cast<uint16_t>(language), kPageNameIds[i]);
+
   LogTraceF("UserDefaultUILanguage:0x%04X", language);
   values.UiLanguageId = language;
   values.UiLanguageTag = UiLanguageTagFor(language);
@@ -230,8 +234,12 @@ bool CQuarn_SSDZelvDlg::InitBeforeWindow(const std::vector<std::string>& args) {
     return false;
   }
 
-  // The start-up checks, before the window is built.
-  CleanUpLeftoverTrimState(values);
+  // The start-up checks, before the window is built. An installer that was
+  // started ends the program.
+  if (RunStartupChecks(values, host_.StartupShell())) {
+    PostQuitMessage(0);
+    return false;
+  }
   return true;
 }
 
@@ -241,7 +249,7 @@ int32_t CQuarn_SSDZelvDlg::UpdateDrivesInfo() {
     LogExit("CQuarn_SSDZelvDlg::UpdateDrivesInfo");
     return 1;
   }
-  host_.ShowMessage(LoadStringText(kNoUsableDriveText));
+  host_.ShowMessage(LoadStringW(static_cast<uint16_t>(state_.UiLanguageId), kNoUsableDriveText));
   host_.ExplainNoUsableDrive();
   host_.CloseWindow();
   return 0;

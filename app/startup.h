@@ -98,6 +98,10 @@ class StartupHost {
   // Builds and shows the main window once the start-up has handed over;
   // returns the program's exit status when the window ends.
   virtual int RunMainWindow(CQuarn_SSDZelvDlg& dialog) = 0;
+  // Where the start-up checks ask their question before the window
+  // (app/startup_update_check.h): a host without one (none: no window to
+  // ask in) skips the version check.
+  virtual Shell* StartupShell() { return nullptr; }
 };
 
 // The host of a program without a window: message boxes go to standard
@@ -131,9 +135,10 @@ class CQuarn_SSDZelvDlg {
 
   // The dialog's initialisation up to the window: locale, mutex, "LogLevel",
   // command line, compile-time line, build number, system inventory, the
-  // first discovery, -smuid and -dvt. True when the window is to be built
-  // next (a normal start); false when the program ends, with its status in
-  // ExitStatus().
+  // first discovery, -smuid and -dvt, then the start-up checks (status 0
+  // when the user chose to install a newer version). True when the window is
+  // to be built next (a normal start); false when the program ends, with its
+  // status in ExitStatus().
   bool InitBeforeWindow(const std::vector<std::string>& args);
 
   // Empties the drive table and runs the discovery into it; 1 when it found

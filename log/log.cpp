@@ -130,12 +130,11 @@ void WriteLine(LogWriter which, std::string_view tag, std::string_view text) {
   using Announce = TraceLogOptions::Announce;
   if (which == LogWriter::Trace && g_traceOptions.announcePath != Announce::Never && !g_traceAnnounced &&
       w.file.EnsureOpen() &&
-      (g_traceOptions.announcePath == Announce::Always || !w.file.UnwritableFolder().empty())) {
+      (g_traceOptions.announcePath == Announce::Always || !w.file.WhyElsewhere().empty())) {
     // The run's first line says where its log is, so a user who finds the
     // log elsewhere than beside the program knows why.
     std::string where = "Trace log: " + w.file.Path();
-    if (!w.file.UnwritableFolder().empty())
-      where += " (" + w.file.UnwritableFolder() + " cannot be written)";
+    if (!w.file.WhyElsewhere().empty()) where += " (" + w.file.WhyElsewhere() + ")";
     bytes = EncodeLine(formatLine(where));
     g_traceAnnounced = true;
   }

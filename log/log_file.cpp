@@ -64,8 +64,18 @@ void LogFile::Begin(std::string besideProgram, Sharing sharing, uint64_t capByte
   sharing_ = sharing;
   capBytes_ = capBytes;
   mayFallBack_ = mayFallBack;
+  Files& files = Current().Files();
+  // A folder, device, FIFO or socket under the file's name is never the
+  // previous run's file: it is left alone and the writer does not use the
+  // name (a FIFO would block the open, a device would swallow the lines).
+  // A symbolic link is removed as an old file would be, never followed.
+  const std::string reason = NotRegularFileReason(files, path_);
+  if (!reason.empty() && reason != "a symbolic link") {
+    refusal_ = path_ + " is " + reason;
+    return;
+  }
   // No old file, or one another program holds: ignored.
-  if (sharing_ == Sharing::OwnRun) Current().Files().DeleteFileW(path_);
+  if (sharing_ == Sharing::OwnRun) files.DeleteFileW(path_);
 }
 
 bool LogFile::Append(std::string_view bytes) {
@@ -113,14 +123,16 @@ void LogFile::Reset() {
   Close();
   path_.clear();
   besideProgram_.clear();
-  unwritableFolder_.clear();
+  whyElsewhere_.clear();
+  refusal_.clear();
   failed_ = false;
   everOpened_ = false;
 }
 
 bool LogFile::Open(Platform& p) {
   Files& files = p.Files();
-  HANDLE h = OpenAt(files, path_, false);
+  const bool refused = !refusal_.empty() && path_ == besideProgram_;
+  HANDLE h = refused ? INVALID_HANDLE_VALUE : OpenAt(files, path_, false);
   if (h == INVALID_HANDLE_VALUE && mayFallBack_ && !everOpened_ && path_ == besideProgram_) {
     // The program's folder cannot be written: the machine's log folder takes
     // the file, with the same name and the same rule for an old file.
@@ -130,7 +142,7 @@ bool LogFile::Open(Platform& p) {
       std::string fallback = folder + "/" + NameOf(besideProgram_);
       h = OpenAt(files, fallback, sharing_ == Sharing::OwnRun);
       if (h != INVALID_HANDLE_VALUE) {
-        unwritableFolder_ = FolderOf(besideProgram_);
+        whyElsewhere_ = refused ? refusal_ : FolderOf(besideProgram_) + " cannot be written";
         path_ = fallback;
       }
     }

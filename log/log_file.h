@@ -33,6 +33,9 @@ class LogFile {
 
   // The run's first call: names the file beside the program and, for a file
   // the run owns, deletes the previous run's file. Nothing is opened yet.
+  // A folder, device, FIFO or socket of that name is refused, not deleted:
+  // the run then writes to the machine's log folder when it may fall back,
+  // else nowhere (every append fails).
   void Begin(std::string besideProgram, Sharing sharing, uint64_t capBytes, bool mayFallBack);
   // Appends the bytes with one write. The file is opened on the first append
   // of the run (or again when the current platform changed): beside the
@@ -50,9 +53,10 @@ class LogFile {
   // The file the run writes (or will write): beside the program until an
   // open there failed and the fallback was taken.
   const std::string& Path() const { return path_; }
-  // The folder beside the program that could not be written, when the file
-  // fell back to the machine's log folder; else empty.
-  const std::string& UnwritableFolder() const { return unwritableFolder_; }
+  // Why the file is not beside the program, when it fell back to the
+  // machine's log folder ("<folder> cannot be written", "<file> is a
+  // folder"...); else empty.
+  const std::string& WhyElsewhere() const { return whyElsewhere_; }
   // True once the run's file was opened for the first time; the first append
   // of a run can tell the caller this way that it begins the file's run.
   bool Opened() const { return everOpened_; }
@@ -64,7 +68,8 @@ class LogFile {
 
   std::string path_;
   std::string besideProgram_;
-  std::string unwritableFolder_;
+  std::string whyElsewhere_;
+  std::string refusal_;
   Sharing sharing_ = Sharing::OwnRun;
   uint64_t capBytes_ = 0;
   bool mayFallBack_ = false;

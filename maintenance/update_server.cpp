@@ -110,11 +110,10 @@ ProgramVersionCheck CheckLatestZelvane(uint16_t language, const std::string& too
   QueryLatestZelvane(language, check.Answer);
   const std::string& answer = check.Answer;
   if (!Contains(answer, kProductMarker)) return check;
-  if (Contains(answer, toolVersion)) {
-    check.State = ProgramVersionState::Latest;
-    return check;
-  }
-  check.State = ProgramVersionState::Outdated;
+  // The own version anywhere in the answer counts as current (a substring
+  // search: 3.0.1 is current when the answer names 3.0.12).
+  check.State =
+      Contains(answer, toolVersion) ? ProgramVersionState::Latest : ProgramVersionState::Outdated;
   size_t http = answer.find("http");
   if (http != std::string::npos) check.Address = answer.substr(http);
   const std::string lead = std::string(kProductMarker) + ",";

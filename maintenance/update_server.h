@@ -121,9 +121,9 @@ int32_t ReceiveRemoteFile(const std::string& host, const std::string& request,
 
 namespace zel {
 
-// The program's own version check: whether the server answered, and when it
-// names a version the running program does not hold, that version and its
-// download address.
+// The program's own version check: whether the server answered, whether its
+// answer holds the running program's version, and the version and download
+// address the answer names (whichever the state, when the server answered).
 enum class ProgramVersionState { ServerFailed, Latest, Outdated };
 struct ProgramVersionCheck {
   ProgramVersionState State = ProgramVersionState::ServerFailed;

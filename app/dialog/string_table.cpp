@@ -1,6 +1,10 @@
 #include "app/dialog/string_table.h"
 
+#include <algorithm>
 #include <map>
+
+#include "app/dialog/string_translations.h"
+#include "platform/locale_language.h"
 
 namespace zel {
 
@@ -30,6 +34,8 @@ const std::map<int, const char*>& EnglishTable() {
     {260, "There is no recognized partition."},
     {261, "Quick Diagnostics Scan"},
     {262, "Full Diagnostics Scan"},
+    {263, "Runs the drive's short SMART self-test, which checks the drive's main components. It takes about two minutes; you can keep using the computer meanwhile."},
+    {264, "Runs the drive's extended SMART self-test, which also reads the whole storage area. It can take an hour or more, depending on the drive's capacity."},
     {265, "Driver Version:"},
     {266, "Run"},
     {267, "Cancel"},
@@ -63,6 +69,7 @@ const std::map<int, const char*>& EnglishTable() {
     {295, "Firmware Update"},
     {296, "Zelvane Upgrade"},
     {297, "Export Log"},
+    {298, "Security Erase returns the selected SSD to its factory performance: the drive's own erase command clears every block. All data on the drive is lost and cannot be recovered. The drive must not be the system drive and must hold no partition."},
     {299, "Drive Detail Information:"},
     {300, "SMART Detail Information:"},
     {301, "Set Password command fail."},
@@ -131,16 +138,38 @@ const std::map<int, const char*>& EnglishTable() {
   return table;
 }
 
+// The translated text of `id` in `languageId`, or nullptr when that language
+// has no table or the table has no finished translation of the id.
+const char* TranslatedText(uint16_t languageId, int id) {
+  for (size_t f = 0; f < kTranslationFileCount; ++f) {
+    const TranslationFile& file = kTranslationFiles[f];
+    if (platform::LanguageOfLocale(file.language) != languageId) continue;
+    const TranslatedString* end = file.strings + file.count;
+    const TranslatedString* it =
+        std::lower_bound(file.strings, end, id, [](const TranslatedString& s, int key) { return s.id < key; });
+    if (it != end && it->id == id) return it->text;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string LoadStringW(uint16_t languageId, int id) {
-  // Only the English entries exist so far: every language falls back to them.
-  (void)languageId;
   const auto& table = EnglishTable();
   auto it = table.find(id);
-  return it == table.end() ? std::string() : std::string(it->second);
+  if (it == table.end()) return std::string();
+  if (languageId != kLangEnglish) {
+    if (const char* text = TranslatedText(languageId, id)) return text;
+  }
+  return std::string(it->second);
 }
 
 bool HasString(int id) { return EnglishTable().contains(id); }
+
+std::vector<int> StringIds() {
+  std::vector<int> ids;
+  for (const auto& [id, text] : EnglishTable()) ids.push_back(id);
+  return ids;
+}
 
 }  // namespace zel

@@ -1,10 +1,14 @@
 // The string table of the user-interface texts, keyed by their identifiers,
-// in the program's languages; a language without an entry falls back to
-// English, and an unknown identifier gives an empty text.
+// in the program's six languages. English is the table below; the other
+// five are the translators' files (translations/, docs/translations.md).
+// A language without a table, or a string its table lacks, falls back to
+// English, and an identifier the English table does not have gives an
+// empty text in every language.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zel {
 
@@ -20,5 +24,7 @@ inline constexpr uint16_t kLangSimplifiedChinese = 2052;
 std::string LoadStringW(uint16_t languageId, int id);
 // Whether the table has string `id`.
 bool HasString(int id);
+// The identifiers of the table's strings, in increasing order.
+std::vector<int> StringIds();
 
 }  // namespace zel

@@ -67,6 +67,13 @@ bool CDiagnoticsPage::OnInitDialog() {
   Model().SetText(kLifeLabel, "Estimated Life Under");
   Model().SetText(kTemperatureApply, "Apply");
   Model().SetText(kLifeApply, "Apply");
+  // The box and the edits carry no text of their own: they are named after
+  // the labels beside them.
+  Model().Item(kServiceCheck).accessibleName = "Service";
+  Model().Item(kTemperatureEdit).accessibleName = "Temperature Over";
+  Model().Item(kLifeEdit).accessibleName = "Estimated Life Under";
+  Model().Item(kTemperatureApply).accessibleName = "Apply Temperature Over";
+  Model().Item(kLifeApply).accessibleName = "Apply Estimated Life Under";
   LayOut();
   RefreshForSelectedDrive();
   return true;

@@ -51,7 +51,7 @@ bool CPopupDialog::OnInitDialog() {
   Control& header = model_.Item(kHeader);
   if (mode == DetailsMode::Drive) {
     header.text = Format("%s %s\n", LoadStringW(languageId_, 299).c_str(), record.ModelName.c_str()) +
-                  DetailsControllerLine(record, state_.HbaList);
+                  DetailsControllerLine(record, state_.HbaList, languageId_);
   } else {
     header.text = Format("%s %s", LoadStringW(languageId_, 300).c_str(), record.ModelName.c_str());
   }

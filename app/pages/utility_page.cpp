@@ -41,8 +41,6 @@ bool CUtilityPage::OnInitDialog() {
   const ControlFont buttonFont{PageFontFace(lang), lang == 1049 ? 9 : 11, false};
   Model().SetText(kEraseTitle, String(294));
   Model().Item(kEraseTitle).colour = kWhite;
-  // The description's text is string 298 (the table has no English text
-  // for it yet, so the label stays empty until it has).
   Model().SetText(kEraseText, String(298));
   Model().Item(kEraseText).colour = kGrey;
   Model().SetText(kEraseRun, String(266));

@@ -2,8 +2,10 @@
 // drive's model, the description and Run), and the buttons of the page's
 // other functions (Firmware Update, Zelvane Upgrade, Export Log, Decrypt
 // Log). Run checks the drive, asks twice and starts the erase worker; the
-// page follows the worker's notifications. The other buttons are laid out
-// with their texts but not yet wired: they do nothing so far.
+// page follows the worker's notifications. The other four run on the
+// user-interface thread and block the page until they end: the firmware
+// update of the selected drive, the check for a newer program, the system
+// report and the log decryption (app/pages/utility_page_handlers.cpp).
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,24 @@ class CUtilityPage final : public Page {
   // confirmations, then the worker.
   void OnBnClickedButtonUtilityRun();
 
+  // Firmware Update: the online path, or with "-UpgradeFw" on the command
+  // line the manual path through the file dialog. After a manual update the
+  // drive's table entry is replaced by the drive read again.
+  void OnBnClickedButtonUpdateFw();
+  // Zelvane Upgrade: asks the update server for the latest program version
+  // (351 when it cannot be asked, 356 when this is the latest, else opens the
+  // download address in the browser and shows 348).
+  void OnBnClickedButtonZelvaneUpgrade();
+  // Export Log: the file dialog, then the system report to the chosen path
+  // (316 when written; a report that could not be written is said so).
+  void OnBnClickedButtonExportLog();
+  // Decrypt Log: the file dialog, then Decrypted.log in the current
+  // directory (320 when written; a failure is said so).
+  void OnBnClickedButtonDecryptLog();
+
+  // The filter of the Export Log and Decrypt Log file dialogs.
+  static constexpr const char* kLogFileFilter = "Log File(*.log)|*.log|All Files(*.*)|*.*||";
+
   // SSDZELVMSG_PROGRESS as the main window forwards it.
   void OnProgress(platform::WPARAM wParam, platform::LPARAM lParam);
 
@@ -53,6 +73,8 @@ class CUtilityPage final : public Page {
  private:
   const PhysicalDriveRecord* SelectedDrive() const;
   void LayOut();
+  // Shows 247 and returns true while another operation runs.
+  bool RefuseWhileBusy();
 
   AppState& state_;
 };

@@ -2,15 +2,19 @@
 // (--machine FILE, ZELVANE_MACHINE, else this machine), and on a simulated
 // machine --registry-out FILE names where its registry is written when the
 // program ends; --screenshots DIR renders the window offscreen into PNG
-// files in DIR and ends. These options are taken out of the arguments before
-// the program's own option scan sees them. The start-up itself is
+// files in DIR and ends; --download-dir DIR makes DIR the current
+// directory, where downloads and the other files of the current directory
+// land. These options are taken out of the arguments before the program's
+// own option scan sees them. The start-up itself is
 // app/startup; the window is app/qt.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/launch/download_dir.h"
 #include "app/launch/machine_choice.h"
 #include "app/qt/qt_host.h"
 #include "app/startup.h"
@@ -54,6 +58,18 @@ int main(int argc, char** argv) {
   const std::string registryError = zel::TakeRegistryOut(args, machine);
   if (!registryError.empty()) {
     Complain(registryError);
+    return zel::kExitCouldNotRun;
+  }
+  // The download folder becomes the current directory last, once every other
+  // option's path has been taken from the folder the program started in.
+  std::string downloadDir;
+  std::string downloadError = zel::TakeDownloadDir(args, &downloadDir);
+  if (downloadError.empty() && !downloadDir.empty()) {
+    if (!screenshotDir.empty()) screenshotDir = std::filesystem::absolute(screenshotDir).string();
+    downloadError = zel::EnterDownloadDir(downloadDir);
+  }
+  if (!downloadError.empty()) {
+    Complain(downloadError);
     return zel::kExitCouldNotRun;
   }
 

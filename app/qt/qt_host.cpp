@@ -3,14 +3,17 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/dialog/scripted_shell.h"
 #include "app/qt/main_window.h"
 #include "app/qt/qt_shell.h"
+#include "app/qt/qt_translations.h"
 #include "app/qt/screenshots.h"
 #include "app/qt/skin.h"
+#include "app/qt/startup_probe.h"
 
 namespace zel::qt {
 
@@ -65,7 +68,16 @@ void QtStartupHost::ExplainNoUsableDrive() {
   std::fflush(stderr);
 }
 
+Shell* QtStartupHost::StartupShell() {
+  if (!screenshotDir_.empty() || StartupProbeRequested()) return nullptr;
+  if (!Application() || !OnScreen()) return nullptr;
+  if (!startupShell_) startupShell_ = std::make_unique<QtShell>();
+  return startupShell_.get();
+}
+
 int QtStartupHost::RunMainWindow(CQuarn_SSDZelvDlg& dialog) {
+  // The start-up and the first discovery are done: from here the window is built.
+  const auto handedOver = std::chrono::steady_clock::now();
   QApplication* app = Application();
   if (!app) {
     std::fprintf(stderr,
@@ -73,6 +85,8 @@ int QtStartupHost::RunMainWindow(CQuarn_SSDZelvDlg& dialog) {
                  "not set); SSDZelvane --screenshots DIR renders it into pictures instead\n");
     return kExitNoMainWindow;
   }
+  // Qt's own buttons and dialogs in the window's language.
+  InstallQtTranslations(*app, static_cast<uint16_t>(dialog.State().UiLanguageId));
   if (!screenshotDir_.empty()) {
     // Boxes shown while the pictures are made are recorded, not waited for.
     ScriptedShell shell;
@@ -92,6 +106,7 @@ int QtStartupHost::RunMainWindow(CQuarn_SSDZelvDlg& dialog) {
   shell.SetOwner(&window);
   if (QScreen* screen = QApplication::primaryScreen())
     window.move(screen->availableGeometry().center() - window.rect().center());
+  if (StartupProbeRequested()) InstallStartupProbe(window, handedOver);
   window.show();
   app->exec();
   return 0;

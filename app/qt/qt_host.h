@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialog/shell.h"
 #include "app/startup.h"
 
 class QApplication;
@@ -28,6 +29,12 @@ class QtStartupHost final : public StartupHost {
   void CloseWindow() override {}
   void ExplainNoUsableDrive() override;
   int RunMainWindow(CQuarn_SSDZelvDlg& dialog) override;
+  // Where the start-up checks ask their question (a newer version: install
+  // it?), before the main window is built: a message box of its own on the
+  // screen. None offscreen, without a display, while screenshots are made
+  // or the start-up is measured: nobody could answer, and the version check
+  // is then skipped.
+  Shell* StartupShell() override;
 
  private:
   // The application object, made on first need when a display is there.
@@ -36,6 +43,7 @@ class QtStartupHost final : public StartupHost {
   std::function<std::vector<std::string>()> reasons_;
   std::string screenshotDir_;
   std::unique_ptr<QApplication> app_;
+  std::unique_ptr<Shell> startupShell_;
 };
 
 // Whether a window can be shown: a display, or a platform chosen in the

@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QPixmap>
 
+#include "app/pages/ata_cmd_summary_page.h"
 #include "app/pages/diagnostics_page.h"
 #include "app/pages/drive_info_page.h"
 #include "app/pages/popup_dialog.h"
+#include "app/dialog/string_table.h"
+#include "app/qt/language_screenshots.h"
 #include "app/qt/main_window.h"
 #include "platform/platform.h"
 #include "platform/worker.h"
@@ -41,7 +44,8 @@ std::vector<std::string> ScreenshotNames() {
   return {"drive-info-sata.png",      "diagnostics.png",        "utilities.png",
           "system-optimization.png",  "system-info.png",        "drive-info-nvme.png",
           "drive-info-other-maker.png", "popup-drive-details.png", "popup-smart-details.png",
-          "diagnostics-self-test.png"};
+          "diagnostics-self-test.png", "ata-command-summary.png",
+          "drive-info-ja.png",        "drive-info-ru.png"};
 }
 
 bool SelectDrivePosition(MainWindow& window, CQuarn_SSDZelvDlg& dialog, int32_t position) {
@@ -124,7 +128,30 @@ bool SaveScreenshots(MainWindow& window, CQuarn_SSDZelvDlg& dialog, const std::s
     }
   }
   if (!pictured && !Save(window, dir, "diagnostics-self-test.png", error)) return false;
+
+  // The ATA Command Summary page (its button stays hidden, so the page is
+  // chosen as the button would) after three log reads of the first drive of
+  // the JM608 controller; the poller is stopped afterwards.
   window.Click(D::kPageButtons[0]);
+  const int32_t jm608 = FindDrive(state, IsAtaCmdSummaryModel);
+  SelectDrivePosition(window, dialog, jm608 >= 0 ? jm608 : (sata >= 0 ? sata : 0));
+  window.Click(D::kPageButtons[5]);
+  if (jm608 >= 0) {
+    window.ClickPage(CAtaCmdSummaryPage::kCheckButton);
+    int reads = 0;
+    while (reads < 3 && platform::Current().Windows().GetMessageW(&m, 5000)) {
+      if (m.message != platform::SSDZELVMSG_PROGRESS) continue;
+      dialog.OnProgress(m.wParam, m.lParam);
+      if (platform::ProgressPhase(m.wParam) == platform::SSDZELVMSG_WPARAM_PROGRESSEND) ++reads;
+    }
+    CAtaCmdSummaryPage::StopPollers();
+    window.Sync();
+  }
+  if (!Save(window, dir, "ata-command-summary.png", error)) return false;
+  window.Click(D::kPageButtons[0]);
+  // The Drive Info page of the SATA drive in Japanese and in Russian.
+  if (!SaveDriveInfoInLanguage(dialog, kLangJapanese, sata, dirName, "drive-info-ja.png", error)) return false;
+  if (!SaveDriveInfoInLanguage(dialog, kLangRussian, sata, dirName, "drive-info-ru.png", error)) return false;
   return true;
 }
 

@@ -1,7 +1,8 @@
 // Pictures of the window for the documentation: each page for a SATA drive
 // of the maker, the Drive Info page for an NVMe drive and for another
 // maker's drive, both popup modes, and the Diagnostics page while a quick
-// self-test runs. Rendered from the live window (offscreen or not).
+// self-test runs, and the Drive Info page in Japanese and in Russian.
+// Rendered from the live window (offscreen or not).
 #pragma once
 
 #include <string>

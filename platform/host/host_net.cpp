@@ -9,18 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
-#include <curl/curl.h>
+#include "platform/host/curl_library.h"
 
 namespace zel::host {
 namespace {
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct TransferState {
   size_t maxBlock = 0;
@@ -85,7 +81,8 @@ std::string EncodeTarget(const std::string& target) {
 
 class HostNet final : public platform::Net {
  public:
-  explicit HostNet(AddressOpener opener) : opener_(std::move(opener)) {}
+  HostNet(AddressOpener opener, std::string curlLibraryName)
+      : opener_(std::move(opener)), curlLibraryName_(std::move(curlLibraryName)) {}
 
   bool HttpGet(const platform::HttpGetRequest& request, size_t maxBlock,
                const platform::HttpBlockSink& sink) override {
@@ -93,8 +90,10 @@ class HostNet final : public platform::Net {
     uint16_t port = 0;
     if (maxBlock == 0 || !platform::SplitHostPort(request.host, request.defaultPort, &name, &port))
       return false;
-    InitCurlOnce();
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* library = Curl();
+    if (!library) return false;
+    const CurlCalls& c = library->Calls();
+    CURL* curl = c.easy_init();
     if (!curl) return false;
     std::string url = "http://" + name + ":" + std::to_string(port) + EncodeTarget(request.target);
     TransferState state;
@@ -102,26 +101,26 @@ class HostNet final : public platform::Net {
     state.maxBytes = request.maxBytes;
     state.sink = &sink;
     const long idleSeconds = static_cast<long>((request.idleTimeoutMs + 999) / 1000);
-    curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");  // never a proxy, whatever the environment says
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.idleTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, idleSeconds);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
-    CURLcode code = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    curl_slist* headers = c.slist_append(nullptr, "Cache-Control: no-cache");
+    headers = c.slist_append(headers, "Pragma: no-cache");
+    c.easy_setopt(curl, CURLOPT_URL, url.c_str());
+    c.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    c.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    c.easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    c.easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
+    c.easy_setopt(curl, CURLOPT_PROXY, "");  // never a proxy, whatever the environment says
+    c.easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    c.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    c.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    c.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    c.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.idleTimeoutMs));
+    c.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    c.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+    c.easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
+    c.easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    CURLcode code = c.easy_perform(curl);
+    c.slist_free_all(headers);
+    c.easy_cleanup(curl);
     if (code == CURLE_OK) return true;
     return code == CURLE_WRITE_ERROR && state.capped && !state.stopped;
   }
@@ -194,13 +193,44 @@ class HostNet final : public platform::Net {
   bool OpenAddress(const std::string& address) override { return opener_ && opener_(address); }
 
  private:
+  // The opened libcurl: the process's shared one under its usual name, else
+  // this object's own. It is opened on the first request; one that cannot
+  // be opened is said once on standard error, and every HTTP request then
+  // fails as one that could not be sent.
+  const CurlLibrary* Curl() {
+    std::lock_guard<std::mutex> lock(curlMutex_);
+    if (!curlTried_) {
+      curlTried_ = true;
+      std::string error;
+      if (curlLibraryName_ == kCurlLibraryName) {
+        curl_ = CurlLibrary::Shared(&error);
+      } else {
+        ownCurl_ = CurlLibrary::Open(curlLibraryName_, &error);
+        curl_ = ownCurl_.get();
+      }
+      if (!curl_)
+        std::fprintf(stderr, "HTTP request not sent: %s (the update queries need libcurl)\n",
+                     error.c_str());
+    }
+    return curl_;
+  }
+
   AddressOpener opener_;
+  std::string curlLibraryName_;
+  std::mutex curlMutex_;
+  bool curlTried_ = false;
+  const CurlLibrary* curl_ = nullptr;
+  std::unique_ptr<CurlLibrary> ownCurl_;
 };
 
 }  // namespace
 
 std::unique_ptr<platform::Net> MakeHostNet(AddressOpener opener) {
-  return std::make_unique<HostNet>(std::move(opener));
+  return MakeHostNet(std::move(opener), kCurlLibraryName);
+}
+
+std::unique_ptr<platform::Net> MakeHostNet(AddressOpener opener, const std::string& curlLibraryName) {
+  return std::make_unique<HostNet>(std::move(opener), curlLibraryName);
 }
 
 }  // namespace zel::host

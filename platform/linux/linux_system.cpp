@@ -10,6 +10,7 @@
 #include "platform/host/host_file_calls.h"
 #include "platform/linux/linux_devices.h"
 #include "platform/linux/linux_machine.h"
+#include "platform/locale_language.h"
 #include "platform/text.h"
 
 namespace zel::linuxbackend {
@@ -38,20 +39,6 @@ uint64_t TickMs() {
            static_cast<int64_t>(ClockMs(CLOCK_MONOTONIC_COARSE));
   }();
   return static_cast<uint64_t>(static_cast<int64_t>(ClockMs(CLOCK_MONOTONIC_COARSE)) + offsetMs);
-}
-
-// The language of the user's locale as a language identifier of the
-// string tables: 1041 Japanese, 1042 Korean, 1049 Russian, 1028
-// Traditional Chinese, 2052 Simplified Chinese, else 1033 English.
-uint16_t LanguageOfLocale(std::string locale) {
-  locale = ToLowerAscii(locale);
-  if (StartsWith(locale, "ja")) return 1041;
-  if (StartsWith(locale, "ko")) return 1042;
-  if (StartsWith(locale, "ru")) return 1049;
-  if (StartsWith(locale, "zh_tw") || StartsWith(locale, "zh_hk") || StartsWith(locale, "zh_mo"))
-    return 1028;
-  if (StartsWith(locale, "zh")) return 2052;
-  return 1033;
 }
 
 class LinuxSystem final : public System {
@@ -121,11 +108,7 @@ class LinuxSystem final : public System {
   std::string GetLogFolder() override { return hostfs::DefaultLogFolder(); }
 
   uint16_t GetUserDefaultUILanguage() override {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-      const char* value = std::getenv(name);
-      if (value && *value) return LanguageOfLocale(value);
-    }
-    return 1033;
+    return LanguageOfEnvironment([](const char* name) { return std::getenv(name); });
   }
 
  private:

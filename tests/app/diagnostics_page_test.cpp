@@ -68,6 +68,9 @@ TEST_F(DiagnosticsPage, StartsIdleWithTheSelectedDrivesModel) {
   EXPECT_EQ(m.Find(1066)->text, "QUARN SSD KD765KK 512GB");
   EXPECT_EQ(m.Find(1086)->text, "QUARN SSD KD765KK 512GB");
   EXPECT_EQ(m.Find(1064)->text, "Quick Diagnostics Scan");
+  // Each area describes its scan.
+  EXPECT_NE(m.Find(1067)->text.find("short SMART self-test"), std::string::npos);
+  EXPECT_NE(m.Find(1069)->text.find("extended SMART self-test"), std::string::npos);
   EXPECT_EQ(m.Find(1075)->text, "Alert Setting");
 }
 

@@ -20,14 +20,14 @@ namespace {
 class DriveInfoPageTest : public test::SimTest {
  protected:
   // Loads `machine`, discovers its drives and opens the page on drive `selected`.
-  CDriveInfoPage& Open(const std::string& machine, int selected = 0) {
+  CDriveInfoPage& Open(const std::string& machine, int selected = 0, uint16_t language = 1033) {
     UseMachine(machine);
     WmiDiskTable().clear();
     state_ = std::make_unique<AppState>();
     StartupSteps steps;
     EXPECT_EQ(RunStartupSequence(*state_, steps), StartupOutcome::Ready) << machine;
     state_->SelectedDrive = selected;
-    page_ = std::make_unique<CDriveInfoPage>(*state_, shell_, 1033);
+    page_ = std::make_unique<CDriveInfoPage>(*state_, shell_, language);
     page_->OnInitDialog();
     return *page_;
   }
@@ -69,6 +69,28 @@ TEST_F(DriveInfoPageTest, IdentityLinesAndSectionTitlesInTheirColours) {
   EXPECT_EQ(C(1018).text, "Drive Details");
   EXPECT_EQ(C(1041).text, "SMART Details");
   EXPECT_EQ(C(1018).font.size, 10);
+}
+
+TEST_F(DriveInfoPageTest, TextsInTheWindowsLanguageAndTheFixedOnesInEnglish) {
+  const std::string machine = SataWith("QUARN SSD KD755 480GB", R"({"id": 5, "threshold": 10})",
+                                       R"({"letter": "C", "disk": 0, "size": 107374182400, "free": 53687091200})");
+  Open(machine, 0, 1041);
+  EXPECT_EQ(C(1040).text, "モデル: QUARN SSD KD755 480GB");
+  EXPECT_EQ(C(1015).text, "WWN: 5001B44812345678");
+  EXPECT_EQ(C(1019).text, "論理ドライブ情報");
+  EXPECT_EQ(C(1018).text, "ドライブの詳細");
+  EXPECT_EQ(C(1022).text, "Total: 100.0 GB");  // the page's own English formats
+  EXPECT_EQ(C(1018).font.size, 10);
+
+  Open(machine, 0, 1049);
+  EXPECT_EQ(C(1013).text, "Версия прошивки: FW01");
+  EXPECT_EQ(C(1036).text, "Состояние");
+  EXPECT_EQ(C(1023).text, "Free: 50.0 GB");
+  EXPECT_EQ(C(1041).font.size, 9);  // the details buttons are smaller in Russian
+
+  Open(SataWith("QUARN SSD KD755 480GB", R"({"id": 5, "threshold": 10})"), 0, 1042);
+  EXPECT_EQ(C(1021).text, "인식된 파티션이 없습니다.");
+  EXPECT_EQ(C(1040).font.face, "Gulim");
 }
 
 TEST_F(DriveInfoPageTest, TemperatureBands) {

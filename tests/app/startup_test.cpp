@@ -107,8 +107,9 @@ TEST_F(StartupTest, DialogTakesLanguageFromThePlatformAndLoadsPageNames) {
   EXPECT_EQ(State().UiLanguageId, 1028u);
   EXPECT_EQ(State().UiLanguageTag, "zh-TW");
   EXPECT_TRUE(Logged("UserDefaultUILanguage:0x0404"));
-  EXPECT_EQ(State().PageNames[3], "System \nOptimization");
-  EXPECT_EQ(State().PageNames[5], "ATA Command Summary");
+  // The page names in the window's language.
+  EXPECT_EQ(State().PageNames[3], "系統\n最佳化");
+  EXPECT_EQ(State().PageNames[5], "ATA 指令摘要");
 }
 
 TEST_F(StartupTest, CommandLineScanTakesTheFirstRecognisedOption) {
@@ -290,6 +291,15 @@ TEST_F(StartupTest, NoUsableDriveShowsString360AndEnds) {
     EXPECT_FALSE(Logged("Exit CQuarn_SSDZelvDlg::UpdateDrivesInfo()"));
     EXPECT_EQ(TraceLog().find("Zelvane DVT"), std::string::npos);
   }
+}
+
+TEST_F(StartupTest, NoUsableDriveMessageIsInTheUsersLanguage) {
+  UseMachine(R"({"uiLanguage": 1041})");
+  EXPECT_EQ(Start({}), kExitCouldNotRun);
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages[0],
+            "使用可能な SATA ディスクがありません。SATA コントローラーに Windows の AHCI ドライバーを使用してみてください。"
+            "このウィンドウは終了します。");
 }
 
 TEST_F(StartupTest, VendorIdentifierReadGoesOnlyToTheDiskOfTheFirstOption) {

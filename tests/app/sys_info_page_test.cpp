@@ -93,14 +93,15 @@ TEST(SysInfoPage, AnEmptyVersionAndKoreanFont) {
   ScriptedShell shell;
   CSysInfoPage page(info, shell, kLangKorean);
   ASSERT_TRUE(page.OnInitDialog());
+  // The labels are the string table's in Korean.
   ExpectRows(page,
-             {{1052, "Zelvane Version:", 1089, ""},
-              {1042, "Operating System:", 1047, "Microsoft Windows 7 Professional \n x86"},
-              {1043, "CPU:", 1048, "CPU"},
-              {1044, "Usable RAM (MB):", 1049, "4095"},
-              {1045, "Base Board Vendor:", 1050, ""},
-              {1046, "Base Board Model:", 1051, ""},
-              {1128, "BIOS Version", 1129, ""}},
+             {{1052, "Zelvane 버전:", 1089, ""},
+              {1042, "운영 체제:", 1047, "Microsoft Windows 7 Professional \n x86"},
+              {1043, "프로세서:", 1048, "CPU"},
+              {1044, "사용 가능한 메모리(MB):", 1049, "4095"},
+              {1045, "메인보드 제조사:", 1050, ""},
+              {1046, "메인보드 모델:", 1051, ""},
+              {1128, "BIOS 버전", 1129, ""}},
              "Gulim");
   EXPECT_TRUE(shell.Boxes().empty());
 }

@@ -38,8 +38,9 @@ TEST(MessageRequests, TextsAndCaptionsComeFromTheTable) {
   EXPECT_EQ(question.buttons, MessageButtons::YesNo);
   EXPECT_TRUE(question.owned);
 
+  // The text is the table's in the language asked for.
   MessageBoxRequest plain = StringMessage(kLangKorean, 316);
-  EXPECT_EQ(plain.text, "Export log file done.");
+  EXPECT_EQ(plain.text, "로그 파일을 내보냈습니다.");
   EXPECT_EQ(plain.captionId, 0);
   EXPECT_EQ(plain.caption, "");
   EXPECT_EQ(plain.buttons, MessageButtons::Ok);

@@ -1,6 +1,6 @@
-// The string table: the program's texts by their ids, exactly as the program
-// spells them, in every language of the program (English until the others
-// come), and nothing for an id the table lacks.
+// The string table: the program's English texts by their ids, exactly as the
+// program spells them, and nothing for an id the table lacks. The other
+// languages: translations_test.cpp.
 #include <gtest/gtest.h>
 
 #include "app/dialog/string_table.h"
@@ -47,18 +47,9 @@ TEST(StringTable, EnglishTextsByTheirIds) {
   }
 }
 
-TEST(StringTable, EveryLanguageFallsBackToEnglish) {
-  for (uint16_t language : {kLangTraditionalChinese, kLangJapanese, kLangKorean, kLangRussian,
-                            kLangSimplifiedChinese, uint16_t{3076}, uint16_t{0}}) {
-    EXPECT_EQ(LoadStringW(language, 246), "System Info") << language;
-    EXPECT_EQ(LoadStringW(language, 367), "Info") << language;
-  }
-}
-
 TEST(StringTable, UnknownIdsGiveNoText) {
-  // 263, 264 and 298 are descriptions whose English text the program does
-  // not state; 133 belongs to the tray program's own table.
-  for (int id : {0, -1, 133, 241, 263, 264, 298, 368, 57344}) {
+  // 133 belongs to the tray program's own table.
+  for (int id : {0, -1, 133, 241, 368, 57344}) {
     EXPECT_EQ(LoadStringW(kLangEnglish, id), "") << id;
     EXPECT_FALSE(HasString(id)) << id;
   }

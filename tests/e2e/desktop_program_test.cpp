@@ -313,7 +313,8 @@ TEST_F(DesktopProgramTest, ScreenshotsAreRenderedWithoutADisplay) {
   for (const char* name : {"drive-info-sata.png", "diagnostics.png", "utilities.png",
                            "system-optimization.png", "system-info.png", "drive-info-nvme.png",
                            "drive-info-other-maker.png", "popup-drive-details.png",
-                           "popup-smart-details.png", "diagnostics-self-test.png"}) {
+                           "popup-smart-details.png", "diagnostics-self-test.png",
+                           "ata-command-summary.png"}) {
     std::string png = Read(std::string("shots/") + name);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << name;
   }

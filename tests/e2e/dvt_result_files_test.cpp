@@ -64,6 +64,30 @@ TEST_F(DvtResultFilesTest, AResultFileThatCannotBeWrittenEndsTheRunWith2) {
   }
 }
 
+TEST_F(DvtResultFilesTest, AResultFileNameTakenByAFifoIsRefusedNotReplaced) {
+  // A FIFO under a result file's name is neither removed nor written into
+  // (its open would block): the run ends with 2, names the file, and the
+  // FIFO is still there afterwards.
+  CopyFixture("dvt/ZelvaneDvtPass.txt", "ZelvaneDvtPass.txt");
+  const std::string machine = WriteMachine();
+  ASSERT_EQ(::mkfifo(Path("SSDZelvane_pass.log").c_str(), 0600), 0);
+  const std::string message =
+      "the result file " + Path("SSDZelvane_pass.log") + " could not be written completely\n";
+
+  ProgramRun run = Desktop({"--machine", machine, "-dvt", "0"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "SSDZelvane: " + message);
+  run = Cli({"--machine", machine, "dvt", "0"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "zelvane: dvt: " + message);
+
+  struct stat st {};
+  ASSERT_EQ(::lstat(Path("SSDZelvane_pass.log").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  // The summary beside it was written as usual.
+  EXPECT_TRUE(Exists("SSDZelvane_dvt.log"));
+}
+
 TEST_F(DvtResultFilesTest, OnlyARegularFileIsTakenAsCriteria) {
   const std::string machine = WriteMachine();
   // A folder that sorts first is passed over for the real file.

@@ -1,6 +1,8 @@
 // The trace log's file: one handle per run, the fallback to the log folder
 // when the program's folder cannot be written, the first line that says where
 // the log is, and the file that runs share (appended, capped, rotated).
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -91,6 +93,45 @@ TEST_F(LogFileTest, UnwritableProgramFolderFallsBackToTheLogFolder) {
                   "/readonly cannot be written)\r\n00000000 line\r\n");
     EXPECT_FALSE(fs::exists(Dir() + "/readonly"));
   }
+}
+
+TEST_F(LogFileTest, ANameTakenByAFifoOrFolderIsLeftAloneAndTheLogGoesElsewhere) {
+  // The previous run's file is deleted at the run's first line; a FIFO or a
+  // folder under that name is not a previous run's file: it stays, and the
+  // lines go to the log folder, whose first line says why.
+  const std::string state = Dir() + "/state/ssdzelvane";
+  test::ScopedEnv logFolder("ZELVANE_STATE_DIR", state.c_str());
+  const std::string beside = Dir() + "/SSDZelvane.log";
+  struct Case {
+    const char* what;
+    void (*make)(const std::string&);
+  } const cases[] = {
+      {"a device, FIFO or socket", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a folder", [](const std::string& p) { fs::create_directories(p + "/inside"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetLogForNewRun();
+    fs::remove_all(beside);
+    fs::remove_all(Dir() + "/state");
+    c.make(beside);
+    TraceLogOptions options;
+    options.announcePath = TraceLogOptions::Announce::WhenElsewhere;
+    SetTraceLogOptions(options);
+    SetLogLevel(1);
+    LogTrace("line");
+    EXPECT_EQ(test::ReadFile(state + "/SSDZelvane.log"),
+              "00000000 Trace log: " + state + "/SSDZelvane.log (" + beside + " is " + c.what +
+                  ")\r\n00000000 line\r\n");
+    EXPECT_TRUE(fs::exists(beside));
+    EXPECT_FALSE(fs::is_regular_file(beside));
+  }
+  // A result writer has no fallback: its lines go nowhere, and the FIFO
+  // is still a FIFO.
+  fs::remove_all(beside);
+  ASSERT_EQ(::mkfifo((Dir() + "/SSDZelvane_pass.log").c_str(), 0600), 0);
+  LogDvtPass("result");
+  EXPECT_EQ(fs::status(Dir() + "/SSDZelvane_pass.log").type(), fs::file_type::fifo);
 }
 
 class SharedLogTest : public test::SimTest {

@@ -4,92 +4,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QLabel>
 #include <QTableWidget>
 #include <QTimer>
-#include <cstdlib>
-#include <memory>
 #include <set>
 
-#include "app/dialog/scripted_shell.h"
-#include "app/pages/diagnostics_page.h"
 #include "app/pages/drive_info_page.h"
-#include "app/qt/main_window.h"
-#include "app/qt/skin.h"
-#include "app/startup.h"
-#include "inventory/underlying_util.h"
-#include "log/log.h"
-#include "support/sim_fixture.h"
+#include "window_fixture.h"
 
 namespace zel::qt {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_qt";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    auto* a = new QApplication(argc, argv);
-    InstallFontSubstitutes();
-    return a;
-  }();
-  return *app;
-}
-
-class NoHost final : public StartupHost {
- public:
-  void ShowMessage(const std::string&) override {}
-  void CloseWindow() override {}
-  int RunMainWindow(CQuarn_SSDZelvDlg&) override { return 0; }
-};
-
-class MainWindowTest : public test::SimTest {
- protected:
-  std::string MachineJson() const override { return test::ReadFile(test::FixturePath("demo.json")); }
-  void SetUp() override {
-    test::SimTest::SetUp();
-    App();
-    WmiDiskTable().clear();
-    SetLogLevel(1);
-    SelfTestCancelFlag() = false;
-    dialog_ = std::make_unique<CQuarn_SSDZelvDlg>(state_, host_);
-    ASSERT_TRUE(dialog_->InitBeforeWindow({Dir() + "/SSDZelvane.exe"}));
-    ASSERT_TRUE(dialog_->InitMainWindow(shell_));
-    window_ = std::make_unique<MainWindow>(*dialog_);
-    window_->show();
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    window_.reset();
-    dialog_.reset();
-    test::SimTest::TearDown();
-  }
-  void Press(int id) {
-    auto* b = qobject_cast<QAbstractButton*>(window_->MainControls().WidgetOf(id));
-    ASSERT_NE(b, nullptr) << id;
-    ASSERT_TRUE(b->isVisible() && b->isEnabled()) << id;
-    b->click();
-  }
-  void PressOnPage(int page, int id) {
-    auto* b = qobject_cast<QAbstractButton*>(window_->PageWidget(page).WidgetOf(id));
-    ASSERT_NE(b, nullptr) << id;
-    ASSERT_TRUE(b->isEnabled()) << id;
-    b->click();
-  }
-  QString LabelOnPage(int page, int id) {
-    auto* l = qobject_cast<QLabel*>(window_->PageWidget(page).WidgetOf(id));
-    return l ? l->text() : QString("<none>");
-  }
-  QString Title() { return qobject_cast<QLabel*>(window_->MainControls().WidgetOf(1012))->text(); }
-
-  NoHost host_;
-  ScriptedShell shell_;
-  AppState state_;
-  std::unique_ptr<CQuarn_SSDZelvDlg> dialog_;
-  std::unique_ptr<MainWindow> window_;
-};
+using MainWindowTest = test::WindowTest;
 
 TEST_F(MainWindowTest, PageButtonsShowTheirPages) {
   EXPECT_EQ(Title(), "       Drive Info");
