@@ -19,8 +19,12 @@ TEST(RigOsOptimize, TheListShowsEverySettingAndOnlyTheSystemdOnesCanExist) {
   const std::set<std::string> linux = {"DisableDeleteNotification", "HibernateEnabled", "Start"};
   for (const Json& s : settings) {
     const std::string name = s.value("value", "");
-    if (!linux.count(name)) EXPECT_FALSE(s.value("exists", true)) << name;
-    if (s.value("exists", false)) EXPECT_TRUE(s["current"].is_number()) << name;
+    if (!linux.count(name)) {
+      EXPECT_FALSE(s.value("exists", true)) << name;
+    }
+    if (s.value("exists", false)) {
+      EXPECT_TRUE(s["current"].is_number()) << name;
+    }
   }
 }
 
