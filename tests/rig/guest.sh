@@ -126,10 +126,10 @@ if [ -x $F/zelvane ]; then
   # fstrim.timer's state must be the same before Advance and after Restore.
   if true; then
     program zelvane-optimize-list $F/zelvane --json optimize --list
-    section optimize-fstrim-before; systemctl is-enabled fstrim.timer 2>&1; end
+    section optimize-fstrim-before; if command -v systemctl >/dev/null 2>&1; then systemctl is-enabled fstrim.timer 2>&1; else echo 'no systemctl'; fi; end
     program zelvane-optimize-advance $F/zelvane --json optimize advance
     program zelvane-optimize-restore $F/zelvane --json optimize restore
-    section optimize-fstrim-after; systemctl is-enabled fstrim.timer 2>&1; end
+    section optimize-fstrim-after; if command -v systemctl >/dev/null 2>&1; then systemctl is-enabled fstrim.timer 2>&1; else echo 'no systemctl'; fi; end
   fi
   # Security erase checks (last: they unmount the FAT volume). The erase of
   # the SATA disk must refuse at the partition check while its volume is
