@@ -48,7 +48,7 @@ CQuarn_SSDZelvDlg::~CQuarn_SSDZelvDlg() {
 
 bool CQuarn_SSDZelvDlg::InitMainWindow(Shell& shell) {
   shell_ = &shell;
-  LogEnter("CQuarn_SSDZelvDlg::OnInitDialog");
+  // The dialog's initialisation was entered before the start-up checks.
   LogTrace("Check tmp folder done!");
   // The title is set only here, in the normal start: a second instance
   // started while this one verifies a drive is not refused.

@@ -234,8 +234,10 @@ bool CQuarn_SSDZelvDlg::InitBeforeWindow(const std::vector<std::string>& args) {
     return false;
   }
 
-  // The start-up checks, before the window is built. An installer that was
-  // started ends the program.
+  // The normal start: the dialog's initialisation goes on with the start-up
+  // checks, before the window is built. An installer that was started ends
+  // the program.
+  LogEnter("CQuarn_SSDZelvDlg::OnInitDialog");
   if (RunStartupChecks(values, host_.StartupShell())) {
     PostQuitMessage(0);
     return false;

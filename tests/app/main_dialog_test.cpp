@@ -80,7 +80,9 @@ TEST_F(MainDialogTest, BuildsTheWindowInOrderWithItsLogLines) {
   EXPECT_NE(platform::Current().Windows().FindWindowW("QUARN SSD Zelvane"), 0);
   std::vector<std::string> lines = TraceLines();
   std::vector<std::string> expected = {
-      "Enter CQuarn_SSDZelvDlg::OnInitDialog()",       "Check tmp folder done!",
+      // The start-up checks run inside the dialog's initialisation.
+      "Enter CQuarn_SSDZelvDlg::OnInitDialog()",       "Enter ATACommand::DeleteTrimTempFolder()",
+      "Check tmp folder done!",
       "Enter CQuarn_SSDZelvDlg::InitControlBitmaps()", "Exit CQuarn_SSDZelvDlg::InitControlBitmaps()",
       "Enter CQuarn_SSDZelvDlg::SetWindowRegionAndPosition()",
       "Exit CQuarn_SSDZelvDlg::SetWindowRegionAndPosition()",
