@@ -10,6 +10,7 @@
 #include "app/pages/diagnostics_page.h"
 #include "app/pages/drive_info_page.h"
 #include "app/pages/sys_info_page.h"
+#include "app/pages/sys_optimize_page.h"
 #include "app/pages/utility_page.h"
 #include "app/startup.h"
 #include "app/strings.h"
@@ -91,8 +92,7 @@ void CQuarn_SSDZelvDlg::InitPropertyPages() {
   pages_[kDiagnostics] = std::make_unique<CDiagnoticsPage>(state_, *shell_, lang);
   pages_[kUtilities] = std::make_unique<CUtilityPage>(state_, *shell_, lang);
   // Pages still to come: their buttons work and they show an empty page.
-  pages_[kSysOptimization] =
-      std::make_unique<Page>(kPageTemplates[kSysOptimization], kPageTitleIds[kSysOptimization], *shell_, lang);
+  pages_[kSysOptimization] = std::make_unique<CSysOptimizationPage>(state_, *shell_, lang);
   pages_[kSysInfo] = std::make_unique<CSysInfoPage>(state_.SystemInfo, *shell_, lang);
   pages_[kAtaCmdSummary] = std::make_unique<CAtaCmdSummaryPage>(state_, *shell_, lang);
   for (auto& page : pages_) page->OnInitDialog();
@@ -220,6 +220,20 @@ bool CQuarn_SSDZelvDlg::OnPageCommand(int id) {
       default: return false;
     }
   }
+  if (auto* sysopt = dynamic_cast<CSysOptimizationPage*>(page)) {
+    switch (id) {
+      case CSysOptimizationPage::kRun: sysopt->OnBnClickedButtonRun(); return true;
+      case CSysOptimizationPage::kBasic: sysopt->OnBnClickedButtonBasic(); return true;
+      case CSysOptimizationPage::kAdvance: sysopt->OnBnClickedButtonAdvance(); return true;
+      case CSysOptimizationPage::kRestore: sysopt->OnBnClickedButtonRestore(); return true;
+      case CSysOptimizationPage::kApply: sysopt->OnBnClickedButtonApply(); return true;
+      case CSysOptimizationPage::kScheduleCheck: sysopt->OnBnClickedCheckScheduledTrim(); return true;
+      case CSysOptimizationPage::kDaysUp: sysopt->OnBnClickedButtonDaysUp(); return true;
+      case CSysOptimizationPage::kDaysDown: sysopt->OnBnClickedButtonDaysDown(); return true;
+      case CSysOptimizationPage::kScheduleApply: sysopt->OnBnClickedButtonScheduleApply(); return true;
+      default: return false;
+    }
+  }
   return false;
 }
 
@@ -228,6 +242,7 @@ void CQuarn_SSDZelvDlg::RefreshCurrentPage() {
   if (auto* info = dynamic_cast<CDriveInfoPage*>(page)) info->RefreshForSelectedDrive();
   else if (auto* diag = dynamic_cast<CDiagnoticsPage*>(page)) diag->RefreshForSelectedDrive();
   else if (auto* utility = dynamic_cast<CUtilityPage*>(page)) utility->RefreshForSelectedDrive();
+  else if (auto* sysopt = dynamic_cast<CSysOptimizationPage*>(page)) sysopt->RefreshForSelectedDrive();
 }
 
 void CQuarn_SSDZelvDlg::SelectPage(int page) {
@@ -440,6 +455,8 @@ void CQuarn_SSDZelvDlg::PumpMessages() {
     if (m.message == SSDZELVMSG_PROGRESS && (window_ == 0 || m.hwnd == window_))
       OnProgress(m.wParam, m.lParam);
   }
+  // The TRIM worker drives its page directly; the page takes it in here.
+  if (auto* sysopt = dynamic_cast<CSysOptimizationPage*>(PageAt(kSysOptimization))) sysopt->SyncWithWorker();
 }
 
 }  // namespace zel

@@ -17,6 +17,7 @@ int RunMonitor(Context& ctx);
 int RunErase(Context& ctx);
 int RunTrim(Context& ctx);
 int RunSchedule(Context& ctx);
+int RunOptimize(Context& ctx);
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
@@ -37,6 +38,7 @@ const std::vector<Command>& Commands() {
        RunErase},
       {"trim", "trim N [--list]           TRIM the free space of disk N's volumes", RunTrim},
       {"schedule", "schedule N [--days D|--off] the scheduled TRIM of disk N", RunSchedule},
+      {"optimize", "optimize basic|advance|restore|--list  the OS optimization settings", RunOptimize},
   };
   return commands;
 }

@@ -19,6 +19,13 @@ class Processes {
   // CreateMutexW (not owned); the handle stays valid until the process ends
   // or it is closed. Returns 0 on failure.
   virtual std::intptr_t CreateMutexW(const std::string& name) = 0;
+
+  // Starts a command line without a window of its own in the show state
+  // given (SW_HIDE is 0), as the platform's WinExec does; its output and
+  // result are not looked at. Returns a value above 31 when it started, else
+  // an error number. A backend carries the command out as RunAndCapture
+  // does, unless it has a better way.
+  virtual uint32_t WinExec(const std::string& commandLine, uint32_t showCommand);
 };
 
 }  // namespace zel::platform

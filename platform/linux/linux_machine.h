@@ -70,7 +70,11 @@ std::unique_ptr<platform::DeviceIo> MakeLinuxDevices(std::shared_ptr<LinuxMachin
 std::unique_ptr<platform::DeviceTree> MakeLinuxTree(std::shared_ptr<LinuxMachine> machine);
 std::unique_ptr<platform::System> MakeLinuxSystem(std::shared_ptr<LinuxMachine> machine);
 std::unique_ptr<platform::Com> MakeLinuxCom(std::shared_ptr<LinuxMachine> machine);
-std::unique_ptr<platform::Processes> MakeLinuxProcesses(std::shared_ptr<LinuxMachine> machine);
+// `osSettings` carries out the indexing service's two commands ("net stop
+// wsearch", the `sc config` line); without it they are refused.
+class SystemdOsSettings;
+std::unique_ptr<platform::Processes> MakeLinuxProcesses(std::shared_ptr<LinuxMachine> machine,
+                                                        std::shared_ptr<const SystemdOsSettings> osSettings = nullptr);
 std::unique_ptr<platform::Files> MakeLinuxFiles(std::shared_ptr<LinuxMachine> machine);
 std::unique_ptr<platform::VolumeTrim> MakeLinuxVolumeTrim(std::shared_ptr<LinuxMachine> machine);
 std::unique_ptr<platform::WindowMessages> MakeLinuxWindows();

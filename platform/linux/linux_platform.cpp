@@ -10,6 +10,7 @@
 #include "platform/linux/linux_open_address.h"
 #include "platform/linux/registry_store.h"
 #include "platform/linux/systemd.h"
+#include "platform/linux/systemd_os_settings.h"
 #include "platform/text.h"
 
 namespace zel::linuxbackend {
@@ -22,14 +23,17 @@ class LinuxPlatform final : public Platform {
  public:
   explicit LinuxPlatform(const LinuxPlatformOptions& options)
       : machine_(std::make_shared<LinuxMachine>(options)),
+        osSettings_(MakeOsSettings(options)),
         devices_(MakeLinuxDevices(machine_)),
         system_(MakeLinuxSystem(machine_)),
         tree_(MakeLinuxTree(machine_)),
         com_(MakeLinuxCom(machine_)),
-        registry_(std::make_unique<RegistryStore>(
-            options.registryPath.empty() ? DefaultRegistryDatabasePath() : options.registryPath,
-            machine_->Files())),
-        processes_(MakeLinuxProcesses(machine_)),
+        registry_(MakeOsSettingsRegistry(
+            std::make_unique<RegistryStore>(
+                options.registryPath.empty() ? DefaultRegistryDatabasePath() : options.registryPath,
+                machine_->Files()),
+            osSettings_)),
+        processes_(MakeLinuxProcesses(machine_, osSettings_)),
         files_(MakeLinuxFiles(machine_)),
         windows_(MakeLinuxWindows()),
         net_(host::MakeHostNet(OpenAddressWithDesktop)),
@@ -54,7 +58,15 @@ class LinuxPlatform final : public Platform {
   const LinuxPlatformOptions& Options() const { return machine_->Options(); }
 
  private:
+  // The OS-optimization settings systemd keeps: the machine's own units, or
+  // for a machine read from a folder, the unit files of that folder only.
+  static std::shared_ptr<const SystemdOsSettings> MakeOsSettings(const LinuxPlatformOptions& options) {
+    if (options.root.empty()) return std::make_shared<SystemdOsSettings>(Systemctl(), false);
+    return std::make_shared<SystemdOsSettings>(Systemctl(RunCommand, {"--root=" + options.root}), true);
+  }
+
   std::shared_ptr<LinuxMachine> machine_;
+  std::shared_ptr<const SystemdOsSettings> osSettings_;
   std::unique_ptr<DeviceIo> devices_;
   std::unique_ptr<System> system_;
   std::unique_ptr<DeviceTree> tree_;

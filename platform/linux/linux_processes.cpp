@@ -3,7 +3,8 @@
 // (platform/named_objects.h), held so that they vanish with the process that
 // holds them; the command lines the system starts are carried out with the
 // machine's own means where it has them (diskpart's "detail disk" is answered from sysfs,
-// linux_diskpart.cpp), and refused (ERROR_FILE_NOT_FOUND, as a program that
+// linux_diskpart.cpp; the indexing service's commands by systemd,
+// systemd_os_settings.h), and refused (ERROR_FILE_NOT_FOUND, as a program that
 // is not installed) where it has not.
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "platform/linux/linux_devices.h"
 #include "platform/linux/linux_diskpart.h"
 #include "platform/linux/linux_machine.h"
+#include "platform/linux/systemd_os_settings.h"
 #include "platform/named_objects.h"
 #include "platform/titled_windows.h"
 #include "platform/text.h"
@@ -62,8 +64,8 @@ std::vector<std::string> Words(const std::string& line) {
 
 class LinuxProcesses final : public Processes {
  public:
-  explicit LinuxProcesses(std::shared_ptr<LinuxMachine> m)
-      : machine_(std::move(m)), objects_(RuntimeFolder(), "") {}
+  LinuxProcesses(std::shared_ptr<LinuxMachine> m, std::shared_ptr<const SystemdOsSettings> os)
+      : machine_(std::move(m)), os_(std::move(os)), objects_(RuntimeFolder(), "") {}
 
   bool RunAndCapture(const std::string& commandLine, std::string* output) override {
     std::vector<std::string> w = Words(commandLine);
@@ -78,6 +80,7 @@ class LinuxProcesses final : public Processes {
       SetLastError(ERROR_SUCCESS);
       return true;
     }
+    if (IsIndexingCommand(w)) return RunIndexingCommand(w, output);
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }
@@ -124,14 +127,45 @@ class LinuxProcesses final : public Processes {
     return true;
   }
 
+  // "net stop wsearch" and "sc config wsearch start= disabled": the
+  // indexing service is the file-indexing timer here (systemd_os_settings.h).
+  static bool IsIndexingCommand(const std::vector<std::string>& w) {
+    auto is = [](const std::string& word, const char* name) {
+      return EqualsNoCaseAscii(word, name) || EqualsNoCaseAscii(word, std::string(name) + ".exe");
+    };
+    if (w.size() == 3 && is(w[0], "net") && EqualsNoCaseAscii(w[1], "stop") && EqualsNoCaseAscii(w[2], "wsearch"))
+      return true;
+    return w.size() == 5 && is(w[0], "sc") && EqualsNoCaseAscii(w[1], "config") &&
+           EqualsNoCaseAscii(w[2], "wsearch") && EqualsNoCaseAscii(w[3], "start=") &&
+           EqualsNoCaseAscii(w[4], "disabled");
+  }
+
+  bool RunIndexingCommand(const std::vector<std::string>& w, std::string* output) {
+    const std::string unit = os_ ? os_->IndexingUnit() : std::string();
+    if (unit.empty()) {
+      // As a program that is not installed.
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return false;
+    }
+    const bool stop = w.size() == 3;
+    const bool done = stop ? os_->StopIndexing() : os_->DisableIndexing();
+    if (output)
+      *output = (done ? (stop ? "stopped " : "disabled ") : (stop ? "could not stop " : "could not disable ")) +
+                unit + "\r\n";
+    SetLastError(ERROR_SUCCESS);
+    return true;
+  }
+
   std::shared_ptr<LinuxMachine> machine_;
+  std::shared_ptr<const SystemdOsSettings> os_;
   NamedObjects objects_;
 };
 
 }  // namespace
 
-std::unique_ptr<Processes> MakeLinuxProcesses(std::shared_ptr<LinuxMachine> machine) {
-  return std::make_unique<LinuxProcesses>(std::move(machine));
+std::unique_ptr<Processes> MakeLinuxProcesses(std::shared_ptr<LinuxMachine> machine,
+                                              std::shared_ptr<const SystemdOsSettings> osSettings) {
+  return std::make_unique<LinuxProcesses>(std::move(machine), std::move(osSettings));
 }
 
 // Shown windows are named objects of the same folder as the mutexes, so

@@ -15,6 +15,7 @@
 #include "platform/titled_windows.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/sim_processes_diskpart.h"
+#include "platform/sim/sim_processes_services.h"
 #include "platform/text.h"
 
 namespace zel::sim {
@@ -28,7 +29,8 @@ namespace {
 //
 // diskpart is answered by its own component (sim_processes_diskpart.cpp);
 // "fsutil file createnew PATH SIZE" makes a file of SIZE bytes without
-// content on a volume of the machine, so its free space falls; any other
+// content on a volume of the machine, so its free space falls; "net stop"
+// and "sc config" go to the machine's services (sim_processes_services.cpp); any other
 // command line fails to start as a program that is not there would.
 // ---------------------------------------------------------------------------
 
@@ -62,6 +64,7 @@ bool RunCommandLine(SimMachine& machine, SimDiskpart& diskpart, const std::strin
       EqualsNoCaseAscii(w[1], "file") && EqualsNoCaseAscii(w[2], "createnew"))
     return CreateNew(machine, w[3], w[4], output);
   if (diskpart::IsDiskpartCommandLine(commandLine)) return diskpart.Run(commandLine, output);
+  if (IsServiceCommand(w)) return RunServiceCommand(machine, w, output);
   SetLastError(ERROR_FILE_NOT_FOUND);
   return false;
 }

@@ -47,6 +47,8 @@ complete_case "zelvane firmware 0 --download-dir " "images"
 complete_case "zelvane details 0 --s" "--smart"
 complete_case "zelvane --machine demo alerts --" "--json --remaining-life --temperature"
 complete_case "zelvane service " "off on status"
+complete_case "zelvane optimize " "advance basic restore"
+complete_case "zelvane optimize --" "--json --list"
 complete_case "zelvane schedule 0 --days " ""
 complete_case "zelvane list " ""
 

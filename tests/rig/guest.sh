@@ -129,6 +129,17 @@ if [ -x $F/zelvane ]; then
     [ -x $F/flock ] && program tray-locked $F/flock /var/lib/ssdzelvane/ZelvaneSysTray.lock $F/ZelvaneSysTray --headless
     program tray-schedule-after $F/zelvane --json schedule 0
   fi
+  # OS optimization on the real backend: every setting is listed; of the
+  # three Linux ones (systemd units) none exists in a guest without
+  # systemctl, so Advance and Restore run and change nothing. With systemd,
+  # fstrim.timer's state must be the same before Advance and after Restore.
+  if true; then
+    program zelvane-optimize-list $F/zelvane --json optimize --list
+    section optimize-fstrim-before; if command -v systemctl >/dev/null 2>&1; then systemctl is-enabled fstrim.timer 2>&1; else echo 'no systemctl'; fi; end
+    program zelvane-optimize-advance $F/zelvane --json optimize advance
+    program zelvane-optimize-restore $F/zelvane --json optimize restore
+    section optimize-fstrim-after; if command -v systemctl >/dev/null 2>&1; then systemctl is-enabled fstrim.timer 2>&1; else echo 'no systemctl'; fi; end
+  fi
   # Security erase checks (last: they unmount the FAT volume). The erase of
   # the SATA disk must refuse at the partition check while its volume is
   # mounted, then, unmounted, at the security feature set QEMU's disk does
