@@ -126,7 +126,7 @@ void CSysOptimizationPage::LayOut() {
       {kRun, 25, 166, 0, 0},              {kOsTitle, 21, 222, 200, 20},
       {kBasic, 21, 250, 0, 0},            {kAdvance, 117, 250, 0, 0},
       {kOptionLabel, 30, 292, 170, 20},   {kOptionText, 30, 310, 500, 80},
-      {kRestore, 86, 361, 0, 0},          {kApply, 170, 361, 0, 0},
+      {kRestore, 56, 361, 0, 0},          {kApply, 186, 361, 0, 0},
       {kScheduleTitle, 290, 10, 260, 20}, {kScheduleText, 290, 50, 250, 85},
       {kScheduleCheck, 290, 166, 0, 0},   {kDays, 380, 170, 25, 22},
       {kDaysLabel, 405, 170, 40, 22},     {kDaysUp, 450, 166, 0, 0},
