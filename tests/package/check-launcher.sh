@@ -76,6 +76,21 @@ check "the user may not act as administrator" 127 "pkexec $w --machine demo" \
   "this user may not run it as administrator, or no authentication agent is running" PKEXEC_STATUS=127
 check "the window found no display as root" 3 "pkexec $w --machine demo
 window 0 --machine demo" "the administrator's session has no access to this display" WINDOW_STATUS=3
+# With a home, the user's download folder goes to the window, its parent
+# made by the launcher; an own --download-dir is left as given.
+ln -s "$(command -v mkdir)" "$work/fake/mkdir"
+check "a user's downloads land in the download folder" 0 "pkexec $w --download-dir $work/home/Downloads/SSD Zelvane --machine demo
+window 0 --download-dir $work/home/Downloads/SSD Zelvane --machine demo" "" FAKE_UID=1000 HOME="$work/home"
+[ -d "$work/home/Downloads" ] || { echo "FAIL: the download folder's parent was not made" >&2; failures=$((failures + 1)); }
+cat >"$work/fake/xdg-user-dir" <<F
+#!/bin/sh
+echo "$work/home/Fetched"
+F
+chmod 755 "$work/fake/xdg-user-dir"
+mkdir -p "$work/home/Fetched"
+check "the desktop's own download folder" 0 "pkexec $w --download-dir $work/home/Fetched/SSD Zelvane --machine demo
+window 0 --download-dir $work/home/Fetched/SSD Zelvane --machine demo" "" FAKE_UID=1000 HOME="$work/home"
+rm "$work/fake/xdg-user-dir"
 rm "$work/fake/pkexec"
 check "no pkexec" 127 "" "pkexec is not installed" FAKE_UID=1000
 rm "$w"
